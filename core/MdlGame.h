@@ -1,0 +1,31 @@
+#pragma once
+
+// The game module's state and the operations on the whole terrain.
+
+#include "Cell.h"
+#include "Host.h"
+#include "Terrain.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace MdlGame {
+
+extern TerrainArray Terrain;
+extern std::int64_t GenerationCount;
+
+void NextGeneration();
+void RefreshViews();
+void ClearTerrain();
+void RandomFill();
+// Replaces the terrain by an empty one of the given size, then fits the zoom area. Throws
+// std::invalid_argument for a dimension below 1 and std::bad_alloc when the cells cannot be
+// allocated; in both cases the terrain stays as it was.
+void ResizeTerrain(int dimX, int dimY);
+
+// The time source the random fill reseeds from: seconds since midnight. Tests may replace it.
+using SecondsClock = std::function<float()>;
+void SetRandomSeedClock(SecondsClock clock);
+float SecondsSinceMidnight();
+
+} // namespace MdlGame

@@ -1,0 +1,212 @@
+#include "Toolkit.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTime>
+#include <QWidget>
+
+namespace Toolkit {
+
+namespace {
+
+QString programDirectoryOverride;
+
+QMessageBox::Icon ToQt(Icon icon)
+{
+    switch (icon) {
+    case Icon::Critical:
+        return QMessageBox::Critical;
+    case Icon::Warning:
+        return QMessageBox::Warning;
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButton ToQt(Answer answer)
+{
+    switch (answer) {
+    case Answer::Ok:
+        return QMessageBox::Ok;
+    case Answer::Cancel:
+        return QMessageBox::Cancel;
+    case Answer::Yes:
+        return QMessageBox::Yes;
+    case Answer::No:
+        return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+
+QList<Answer> AnswersOf(Buttons buttons)
+{
+    switch (buttons) {
+    case Buttons::Ok:
+        return { Answer::Ok };
+    case Buttons::OkCancel:
+        return { Answer::Ok, Answer::Cancel };
+    case Buttons::YesNo:
+        return { Answer::Yes, Answer::No };
+    case Buttons::YesNoCancel:
+        return { Answer::Yes, Answer::No, Answer::Cancel };
+    }
+    return { Answer::Ok };
+}
+
+QString FrenchText(Answer answer)
+{
+    switch (answer) {
+    case Answer::Ok:
+        return QStringLiteral("OK");
+    case Answer::Cancel:
+        return QStringLiteral("Annuler");
+    case Answer::Yes:
+        return QStringLiteral("Oui");
+    case Answer::No:
+        return QStringLiteral("Non");
+    }
+    return {};
+}
+
+const QScreen *ScreenOf(const QWidget *on)
+{
+    if (on && on->screen())
+        return on->screen();
+    return QGuiApplication::primaryScreen();
+}
+
+} // namespace
+
+Answer MsgBox(const QString &text, const QString &title, Icon icon, Buttons buttons,
+    Answer defaultButton)
+{
+    QMessageBox box(ToQt(icon), title, text);
+    box.setWindowModality(Qt::ApplicationModal);
+    const QList<Answer> answers = AnswersOf(buttons);
+    for (Answer answer : answers) {
+        QPushButton *button = box.addButton(ToQt(answer));
+        button->setText(FrenchText(answer));
+        if (answer == defaultButton)
+            box.setDefaultButton(button);
+    }
+    const auto pressed = QMessageBox::StandardButton(box.exec());
+    for (Answer answer : answers) {
+        if (ToQt(answer) == pressed)
+            return answer;
+    }
+    for (Answer fallback : { Answer::Cancel, Answer::No, Answer::Ok }) {
+        if (answers.contains(fallback))
+            return fallback;
+    }
+    return answers.front();
+}
+
+QString InputBox(const QString &prompt, const QString &title, const QString &defaultText)
+{
+    QInputDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(defaultText);
+    dialog.setOkButtonText(QStringLiteral("OK"));
+    dialog.setCancelButtonText(QStringLiteral("Annuler"));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.textValue();
+}
+
+double TwipsPerPixelX(const QWidget *on)
+{
+    const QScreen *screen = ScreenOf(on);
+    return 1440.0 / (screen ? screen->logicalDotsPerInchX() : 96.0);
+}
+
+double TwipsPerPixelY(const QWidget *on)
+{
+    const QScreen *screen = ScreenOf(on);
+    return 1440.0 / (screen ? screen->logicalDotsPerInchY() : 96.0);
+}
+
+int TwipsToPixelsX(int twips, const QWidget *on)
+{
+    return qRound(twips / TwipsPerPixelX(on));
+}
+
+int TwipsToPixelsY(int twips, const QWidget *on)
+{
+    return qRound(twips / TwipsPerPixelY(on));
+}
+
+void DoEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+QString ProgramDirectory()
+{
+    if (!programDirectoryOverride.isEmpty())
+        return programDirectoryOverride;
+    return QCoreApplication::applicationDirPath();
+}
+
+void SetProgramDirectory(const QString &directory)
+{
+    programDirectoryOverride = directory;
+}
+
+QString ProgramPath(const QString &fileName)
+{
+    return QDir(ProgramDirectory()).filePath(fileName);
+}
+
+QStringList ListFiles(const QString &pattern)
+{
+    const QString wildcard = pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern;
+    const QRegularExpression match(QRegularExpression::wildcardToRegularExpression(wildcard),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList names;
+    const QDir directory(ProgramDirectory());
+    const QFileInfoList entries = directory.entryInfoList(
+        QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QFileInfo &entry : entries) {
+        if (match.match(entry.fileName()).hasMatch())
+            names << entry.fileName();
+    }
+    return names;
+}
+
+QString FindFileNoCase(const QString &fileName)
+{
+    if (fileName.isEmpty())
+        return {};
+    const QDir directory(ProgramDirectory());
+    const QFileInfo exact(directory.filePath(fileName));
+    if (exact.exists() && !exact.isDir() && exact.fileName() == fileName)
+        return exact.filePath();
+    const QFileInfoList entries = directory.entryInfoList(
+        QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        if (entry.fileName().compare(fileName, Qt::CaseInsensitive) == 0)
+            return entry.filePath();
+    }
+    return {};
+}
+
+QString TimeOfDay()
+{
+    return QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+}
+
+} // namespace Toolkit

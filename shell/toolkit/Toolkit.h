@@ -1,0 +1,55 @@
+#pragma once
+
+// The thin layer over Qt that every window and command stands on: boxes, twips, the event
+// pass, the program directory and its files, the time of day.
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace Toolkit {
+
+enum class Icon { None, Critical, Warning, Information, Question };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class Answer { Ok, Cancel, Yes, No };
+
+// A modal message box with French button texts ("OK", "Oui", "Non", "Annuler"). Returns the
+// button pressed; a box closed by the window system answers Cancel, No or Ok, in that order
+// of preference among its buttons.
+Answer MsgBox(const QString &text, const QString &title, Icon icon, Buttons buttons = Buttons::Ok,
+    Answer defaultButton = Answer::Ok);
+
+// A modal input box with "OK" and "Annuler"; Cancel gives empty text.
+QString InputBox(const QString &prompt, const QString &title, const QString &defaultText = {});
+
+// Design sizes in twips to pixels, from the logical resolution of the screen the widget is on
+// (the primary screen without a widget).
+int TwipsToPixelsX(int twips, const QWidget *on = nullptr);
+int TwipsToPixelsY(int twips, const QWidget *on = nullptr);
+double TwipsPerPixelX(const QWidget *on = nullptr);
+double TwipsPerPixelY(const QWidget *on = nullptr);
+
+// Lets pending events run once.
+void DoEvents();
+
+// The directory of the program's own file. Tests point it elsewhere.
+QString ProgramDirectory();
+void SetProgramDirectory(const QString &directory);
+// ProgramDirectory() joined with a file name by the platform's separator.
+QString ProgramPath(const QString &fileName);
+
+// Names of the files (not directories) in the program directory whose names match the
+// wildcard pattern without regard to case, hidden and system files included, in the order
+// the directory yields them. "*.*" matches every file, with or without a dot.
+QStringList ListFiles(const QString &pattern);
+
+// The path of the file in the program directory whose name equals fileName without regard to
+// case (the exact spelling preferred), or empty text when there is none. Directories do not
+// count.
+QString FindFileNoCase(const QString &fileName);
+
+// The time of day on the 24-hour clock, "hh:mm:ss".
+QString TimeOfDay();
+
+} // namespace Toolkit

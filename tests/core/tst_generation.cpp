@@ -1,0 +1,168 @@
+#include "MdlGame.h"
+#include "RecordingHost.h"
+
+#include <QTest>
+#include <set>
+#include <utility>
+
+using namespace MdlGame;
+using Cells = std::set<std::pair<int, int>>;
+Q_DECLARE_METATYPE(Cells)
+
+namespace {
+
+void Load(int dimX, int dimY, const Cells &live)
+{
+    ResizeTerrain(dimX, dimY);
+    for (auto [x, y] : live)
+        Terrain(x, y).Current = True;
+}
+
+Cells Alive()
+{
+    Cells live;
+    for (int x = 0; x < Terrain.DimX(); ++x)
+        for (int y = 0; y < Terrain.DimY(); ++y)
+            if (Terrain(x, y).Current == True)
+                live.insert({ x, y });
+    return live;
+}
+
+bool FlagsAreBooleans()
+{
+    for (int x = 0; x < Terrain.DimX(); ++x)
+        for (int y = 0; y < Terrain.DimY(); ++y) {
+            const Cell c = Terrain(x, y);
+            if ((c.Current != True && c.Current != False) || c.Next != c.Current)
+                return false;
+        }
+    return true;
+}
+
+} // namespace
+
+class TestGeneration : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { GenerationCount = 0; }
+
+    void step_data()
+    {
+        QTest::addColumn<int>("dimX");
+        QTest::addColumn<int>("dimY");
+        QTest::addColumn<Cells>("start");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<Cells>("expected");
+
+        const Cells horizontal { { 1, 2 }, { 2, 2 }, { 3, 2 } };
+        const Cells vertical { { 2, 1 }, { 2, 2 }, { 2, 3 } };
+        const Cells block { { 0, 0 }, { 1, 0 }, { 0, 1 }, { 1, 1 } };
+        const Cells glider { { 1, 0 }, { 2, 1 }, { 0, 2 }, { 1, 2 }, { 2, 2 } };
+        const Cells cornerBlock { { 4, 4 }, { 5, 4 }, { 4, 5 }, { 5, 5 } };
+        QTest::newRow("horizontal blinker turns vertical") << 5 << 5 << horizontal << 1 << vertical;
+        QTest::newRow("blinker returns after two steps") << 5 << 5 << horizontal << 2 << horizontal;
+        QTest::newRow("corner block never changes") << 5 << 5 << block << 7 << block;
+        QTest::newRow("edge blinker loses its birth outside the terrain")
+            << 5 << 5 << Cells { { 0, 1 }, { 0, 2 }, { 0, 3 } } << 1 << Cells { { 0, 2 }, { 1, 2 } };
+        QTest::newRow("glider becomes a block in the corner at step 15")
+            << 6 << 6 << glider << 15 << cornerBlock;
+        QTest::newRow("the corner block then stays") << 6 << 6 << glider << 40 << cornerBlock;
+        QTest::newRow("three in a row on 3 x 1 leaves the middle")
+            << 3 << 1 << Cells { { 0, 0 }, { 1, 0 }, { 2, 0 } } << 1 << Cells { { 1, 0 } };
+        QTest::newRow("tub survives: two neighbours keep a cell, dead stays dead")
+            << 5 << 5 << Cells { { 2, 1 }, { 1, 2 }, { 3, 2 }, { 2, 3 } } << 3
+            << Cells { { 2, 1 }, { 1, 2 }, { 3, 2 }, { 2, 3 } };
+        QTest::newRow("live cell with three neighbours survives (L tromino to block)")
+            << 4 << 4 << Cells { { 1, 1 }, { 2, 1 }, { 1, 2 } } << 1
+            << Cells { { 1, 1 }, { 2, 1 }, { 1, 2 }, { 2, 2 } };
+    }
+    void step()
+    {
+        QFETCH(int, dimX);
+        QFETCH(int, dimY);
+        QFETCH(Cells, start);
+        QFETCH(int, steps);
+        QFETCH(Cells, expected);
+        RecordingHost host;
+        Load(dimX, dimY, start);
+        for (int i = 0; i < steps; ++i)
+            NextGeneration();
+        QCOMPARE(Alive(), expected);
+        QCOMPARE(GenerationCount, steps);
+        QVERIFY(FlagsAreBooleans());
+    }
+
+    void labelsAndRepaintOfALivingStep()
+    {
+        RecordingHost host;
+        Load(5, 5, { { 1, 2 }, { 2, 2 }, { 3, 2 } });
+        host.calls.clear();
+        NextGeneration();
+        NextGeneration();
+        QCOMPARE(host.calls,
+            QStringList({ "count 3", "ite 1", "paint", "zoom", "count 3", "ite 2", "paint", "zoom" }));
+    }
+
+    void dieOut_data()
+    {
+        QTest::addColumn<int>("dimX");
+        QTest::addColumn<int>("dimY");
+        QTest::addColumn<Cells>("start");
+        QTest::addColumn<int>("stepOfDeath");
+        QTest::newRow("edge blinker dies at step 2") << 5 << 5 << Cells { { 0, 1 }, { 0, 2 }, { 0, 3 } } << 2;
+        QTest::newRow("single cell dies at step 1") << 5 << 5 << Cells { { 2, 2 } } << 1;
+        QTest::newRow("1 x 1 terrain: no neighbours") << 1 << 1 << Cells { { 0, 0 } } << 1;
+        QTest::newRow("empty terrain") << 4 << 3 << Cells {} << 1;
+        QTest::newRow("3 x 1 row dies at step 2") << 3 << 1 << Cells { { 0, 0 }, { 1, 0 }, { 2, 0 } } << 2;
+    }
+    void dieOut()
+    {
+        QFETCH(int, dimX);
+        QFETCH(int, dimY);
+        QFETCH(Cells, start);
+        QFETCH(int, stepOfDeath);
+        RecordingHost host;
+        Load(dimX, dimY, start);
+        for (int i = 1; i < stepOfDeath; ++i)
+            NextGeneration();
+        host.calls.clear();
+        NextGeneration();
+        // The clear repaints, then the timer goes off, then the step's own repaint.
+        const QStringList expected { "count 0", QStringLiteral("ite %1").arg(stepOfDeath), "paint",
+            "zoom", "timer off", "paint", "zoom" };
+        QCOMPARE(host.calls, expected);
+        QCOMPARE(GenerationCount, 0);
+        QVERIFY(Alive().empty());
+        QVERIFY(FlagsAreBooleans());
+    }
+
+    void stepCountsToggledCellsNotStaleNext()
+    {
+        Load(5, 5, { { 1, 2 }, { 2, 2 }, { 3, 2 } });
+        NextGeneration(); // vertical now; Next equals Current
+        Terrain(2, 1).Current = False; // an edit between steps changes Current only
+        Terrain(2, 3).Current = False;
+        NextGeneration();
+        QVERIFY(Alive().empty());
+    }
+
+    void clearResetsCountAndBothFlags()
+    {
+        RecordingHost host;
+        Load(3, 2, { { 0, 0 }, { 2, 1 } });
+        Terrain(1, 1).Next = True;
+        GenerationCount = 41;
+        host.calls.clear();
+        ClearTerrain();
+        QCOMPARE(host.calls, QStringList({ "paint", "zoom" }));
+        QCOMPARE(GenerationCount, 0);
+        for (int x = 0; x < 3; ++x)
+            for (int y = 0; y < 2; ++y)
+                QVERIFY(Terrain(x, y).Next == False && Terrain(x, y).Current == False);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGeneration)
+#include "tst_generation.moc"

@@ -1,0 +1,163 @@
+#include "MdlGame.h"
+#include "RecordingHost.h"
+
+#include <QTest>
+#include <stdexcept>
+
+using namespace MdlGame;
+
+namespace {
+
+void Fill(bool alive)
+{
+    for (int x = 0; x < Terrain.DimX(); ++x)
+        for (int y = 0; y < Terrain.DimY(); ++y)
+            Terrain(x, y).Current = alive ? True : False;
+}
+
+} // namespace
+
+class TestPatternOps : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { GenerationCount = 0; }
+    void cleanup() { SetRandomSeedClock(nullptr); }
+
+    void fillPlacesAQuarterOnFreeCells_data()
+    {
+        QTest::addColumn<int>("dimX");
+        QTest::addColumn<int>("dimY");
+        QTest::addColumn<int>("fills");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("10 x 10 gets 25") << 10 << 10 << 1 << 25;
+        QTest::newRow("a second fill on 10 x 10 adds 25 more") << 10 << 10 << 2 << 50;
+        QTest::newRow("5 x 5 gets 6 (quota 6.25)") << 5 << 5 << 1 << 6;
+        QTest::newRow("1 x 3 gets none") << 1 << 3 << 1 << 0;
+        QTest::newRow("1 x 1 gets none") << 1 << 1 << 1 << 0;
+        QTest::newRow("one column of 40 gets 10") << 1 << 40 << 1 << 10;
+        QTest::newRow("one row of 40 gets 10") << 40 << 1 << 1 << 10;
+        QTest::newRow("odd 33 x 7 gets 57") << 33 << 7 << 1 << 57;
+    }
+    void fillPlacesAQuarterOnFreeCells()
+    {
+        QFETCH(int, dimX);
+        QFETCH(int, dimY);
+        QFETCH(int, fills);
+        QFETCH(int, expected);
+        RecordingHost host;
+        ResizeTerrain(dimX, dimY);
+        host.calls.clear();
+        for (int i = 0; i < fills; ++i)
+            RandomFill();
+        QCOMPARE(Terrain.LiveCount(), expected);
+        QStringList repaints;
+        for (int i = 0; i < fills; ++i)
+            repaints << "paint" << "zoom";
+        QCOMPARE(host.calls, repaints); // a repaint per fill, no labels, no timer
+        for (int x = 0; x < dimX; ++x)
+            for (int y = 0; y < dimY; ++y)
+                QCOMPARE(Terrain(x, y).Next, False);
+    }
+
+    void twoByTwoAlwaysGetsTheCellAfterTheStart()
+    {
+        for (int round = 0; round < 20; ++round) {
+            SetRandomSeedClock([round] { return 100.25f * float(round); });
+            ResizeTerrain(2, 2);
+            RandomFill();
+            QCOMPARE(Terrain.LiveCount(), 1);
+            QCOMPARE(Terrain(1, 0).Current, True);
+        }
+    }
+
+    void fillStartsOverWhenOnlyTheStartCellIsFree()
+    {
+        RecordingHost host;
+        ResizeTerrain(2, 2);
+        Terrain(1, 0).Current = Terrain(0, 1).Current = Terrain(1, 1).Current = True;
+        GenerationCount = 12;
+        host.calls.clear();
+        RandomFill();
+        QCOMPARE(Terrain.LiveCount(), 1);
+        QCOMPARE(Terrain(1, 0).Current, True);
+        QCOMPARE(GenerationCount, 0);
+        // The clear's repaint, then the fresh fill's; the interrupted fill paints nothing.
+        QCOMPARE(host.calls, QStringList({ "paint", "zoom", "paint", "zoom" }));
+    }
+
+    void fullTerrainGetsAFreshQuarter()
+    {
+        ResizeTerrain(12, 9);
+        Fill(true);
+        GenerationCount = 5;
+        RandomFill();
+        QCOMPARE(Terrain.LiveCount(), 27);
+        QCOMPARE(GenerationCount, 0);
+    }
+
+    void fillKeepsTheGenerationCount()
+    {
+        ResizeTerrain(10, 10);
+        GenerationCount = 7;
+        RandomFill();
+        QCOMPARE(GenerationCount, 7);
+    }
+
+    void sameSeedSameFill()
+    {
+        SetRandomSeedClock([] { return 3600.5f; });
+        ResizeTerrain(30, 20);
+        RandomFill();
+        TerrainArray first(30, 20);
+        for (int x = 0; x < 30; ++x)
+            for (int y = 0; y < 20; ++y)
+                first(x, y) = Terrain(x, y);
+        ResizeTerrain(30, 20);
+        RandomFill();
+        for (int x = 0; x < 30; ++x)
+            for (int y = 0; y < 20; ++y)
+                QCOMPARE(Terrain(x, y).Current, first(x, y).Current);
+    }
+
+    void resizeReplacesTheTerrainAndFits()
+    {
+        RecordingHost host;
+        ResizeTerrain(5, 5);
+        Fill(true);
+        GenerationCount = 9;
+        host.calls.clear();
+        ResizeTerrain(3, 7);
+        QCOMPARE(Terrain.DimX(), 3);
+        QCOMPARE(Terrain.DimY(), 7);
+        QCOMPARE(Terrain.LiveCount(), 0);
+        QCOMPARE(GenerationCount, 9);
+        QCOMPARE(host.calls, QStringList({ "fit" }));
+        Fill(true);
+        ResizeTerrain(3, 7);
+        QCOMPARE(Terrain.LiveCount(), 0); // same dimensions still empty it
+    }
+
+    void resizeRefusesDimensionsBelowOne_data()
+    {
+        QTest::addColumn<int>("dimX");
+        QTest::addColumn<int>("dimY");
+        QTest::newRow("zero width") << 0 << 5;
+        QTest::newRow("zero height") << 5 << 0;
+        QTest::newRow("negative") << -3 << 4;
+    }
+    void resizeRefusesDimensionsBelowOne()
+    {
+        QFETCH(int, dimX);
+        QFETCH(int, dimY);
+        ResizeTerrain(4, 4);
+        Terrain(1, 1).Current = True;
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ResizeTerrain(dimX, dimY));
+        QCOMPARE(Terrain.DimX(), 4);
+        QCOMPARE(Terrain(1, 1).Current, True);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPatternOps)
+#include "tst_patternops.moc"
