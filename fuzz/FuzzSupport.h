@@ -1,0 +1,43 @@
+#pragma once
+
+// What every fuzz target shares: a check that aborts with a message (so libFuzzer records the
+// input), and a comparison of two terrains' live cells.
+
+#include "Terrain.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#define FUZZ_CHECK(condition)                                                                  \
+    do {                                                                                       \
+        if (!(condition)) {                                                                    \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
+            std::abort();                                                                      \
+        }                                                                                      \
+    } while (false)
+
+namespace Fuzz {
+
+// The largest terrain a target lets a reader build: the readers accept up to 32767 x 32767,
+// which is gigabytes of cells and says nothing more about the parser than a small one does.
+constexpr long long MaxCells = 1 << 22;
+
+inline bool SameLiveCells(const MdlGame::TerrainArray &a, const MdlGame::TerrainArray &b)
+{
+    if (a.DimX() != b.DimX() || a.DimY() != b.DimY())
+        return false;
+    for (int x = 0; x < a.DimX(); ++x)
+        for (int y = 0; y < a.DimY(); ++y)
+            if ((a(x, y).Current != 0) != (b(x, y).Current != 0))
+                return false;
+    return true;
+}
+
+// Sets a known terrain before each input, so "unchanged" can be checked after a refusal.
+inline void ResetTerrain()
+{
+    MdlGame::ResizeTerrain(3, 2);
+    MdlGame::Terrain(1, 1).Current = MdlGame::True;
+}
+
+} // namespace Fuzz

@@ -1,0 +1,74 @@
+// The save-file reader, both bodies: no crash and no read outside the bytes; a refused file
+// leaves the terrain as it was; an accepted one has the stored dimensions and, written again in
+// either version, reads back to the same cells without a damaged-row message.
+
+#include "FuzzSupport.h"
+#include "MdlGame.h"
+#include "RunTimeError.h"
+#include "SaveCodec.h"
+
+#include <QByteArray>
+
+namespace {
+
+struct CountingSink : Codec::MessageSink
+{
+    int damagedRows = 0;
+    int refusals = 0;
+    void Show(const Codec::ReaderMessage &message) override
+    {
+        if (message.number == 4)
+            ++damagedRows;
+        else
+            ++refusals;
+    }
+};
+
+int StoredDimension(const std::uint8_t *data, std::size_t at)
+{
+    return data[at] * 256 + data[at + 1];
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size >= 12
+        && static_cast<long long>(StoredDimension(data, 8)) * StoredDimension(data, 10)
+            > Fuzz::MaxCells)
+        return -1;
+    Fuzz::ResetTerrain();
+    MdlGame::TerrainArray before(3, 2);
+    before(1, 1).Current = MdlGame::True;
+
+    const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    CountingSink sink;
+    Codec::ReadResult result;
+    try {
+        result = Codec::ReadSaveFile(bytes, sink);
+    } catch (const RunTimeError &) {
+        return 0;
+    }
+    if (result == Codec::ReadResult::Refused) {
+        FUZZ_CHECK(sink.refusals == 1);
+        FUZZ_CHECK(Fuzz::SameLiveCells(MdlGame::Terrain, before));
+        return 0;
+    }
+    FUZZ_CHECK(sink.refusals == 0);
+    FUZZ_CHECK(size >= 12);
+    FUZZ_CHECK(MdlGame::Terrain.DimX() == StoredDimension(data, 8));
+    FUZZ_CHECK(MdlGame::Terrain.DimY() == StoredDimension(data, 10));
+
+    MdlGame::TerrainArray loaded(MdlGame::Terrain.DimX(), MdlGame::Terrain.DimY());
+    for (int x = 0; x < loaded.DimX(); ++x)
+        for (int y = 0; y < loaded.DimY(); ++y)
+            loaded(x, y).Current = MdlGame::Terrain(x, y).Current;
+    for (int version : { 1, 2 }) {
+        const QByteArray again = Codec::WriteSaveFile(loaded, version);
+        CountingSink clean;
+        FUZZ_CHECK(Codec::ReadSaveFile(again, clean) == Codec::ReadResult::Loaded);
+        FUZZ_CHECK(clean.damagedRows == 0 && clean.refusals == 0);
+        FUZZ_CHECK(Fuzz::SameLiveCells(MdlGame::Terrain, loaded));
+    }
+    return 0;
+}
