@@ -1,0 +1,90 @@
+#include "PatternFormats.h"
+#include "TextLines.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace Patterns {
+
+namespace {
+
+[[noreturn]] void Fail(const QString &message)
+{
+    throw PatternError(QStringLiteral("Life 1.06 : ") + message);
+}
+
+// A whole number with an optional sign, kept within 32 bits so the bounding box is exact.
+bool TakeNumber(QByteArrayView &text, std::int64_t &value)
+{
+    text = text.trimmed();
+    qsizetype pos = 0;
+    const bool negative = pos < text.size() && text[pos] == '-';
+    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+'))
+        ++pos;
+    const qsizetype digits = pos;
+    value = 0;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+        value = value * 10 + (text[pos] - '0');
+        if (value > std::numeric_limits<std::int32_t>::max())
+            return false;
+        ++pos;
+    }
+    if (pos == digits || (pos < text.size() && text[pos] != ' ' && text[pos] != '\t'))
+        return false;
+    if (negative)
+        value = -value;
+    text = text.sliced(pos);
+    return true;
+}
+
+} // namespace
+
+Pattern ReadLife106(QByteArrayView bytes)
+{
+    Detail::TextLines lines(bytes);
+    QByteArrayView line;
+    if (!lines.Next(line) || line.trimmed() != QByteArrayView("#Life 1.06"))
+        Fail(QStringLiteral("la première ligne doit être « #Life 1.06 »."));
+    std::vector<Point> cells;
+    std::int64_t minX = 0, minY = 0, maxX = -1, maxY = -1;
+    while (lines.Next(line)) {
+        QByteArrayView rest = line.trimmed();
+        if (rest.isEmpty() || rest.startsWith('#'))
+            continue;
+        std::int64_t x = 0, y = 0;
+        if (!TakeNumber(rest, x) || !TakeNumber(rest, y) || !rest.trimmed().isEmpty())
+            Fail(QStringLiteral("ligne %1 illisible « %2 » : attendu « x y », deux nombres "
+                                "entiers séparés par un blanc.")
+                     .arg(lines.Number())
+                     .arg(QString::fromUtf8(line.first(std::min<qsizetype>(line.size(), 60)))));
+        if (cells.empty()) {
+            minX = maxX = x;
+            minY = maxY = y;
+        }
+        minX = std::min(minX, x), maxX = std::max(maxX, x);
+        minY = std::min(minY, y), maxY = std::max(maxY, y);
+        if (maxX - minX >= MaxDimension || maxY - minY >= MaxDimension)
+            Fail(QStringLiteral("le motif s'étend sur plus de %1 colonnes ou lignes (ligne %2).")
+                     .arg(MaxDimension)
+                     .arg(lines.Number()));
+        cells.push_back({ int(x), int(y) });
+    }
+    Pattern pattern;
+    pattern.box = { int(maxX - minX + 1), int(maxY - minY + 1) };
+    pattern.runs.reserve(cells.size());
+    for (const Point &cell : cells)
+        pattern.runs.push_back({ int(cell.x - minX), int(cell.y - minY), 1 });
+    return pattern;
+}
+
+QByteArray WriteLife106(const MdlGame::TerrainArray &terrain)
+{
+    QByteArray out = "#Life 1.06\n";
+    for (int y = 0; y < terrain.DimY(); ++y)
+        for (int x = 0; x < terrain.DimX(); ++x)
+            if (terrain(x, y).Current != MdlGame::False)
+                out += QByteArray::number(x) + ' ' + QByteArray::number(y) + '\n';
+    return out;
+}
+
+} // namespace Patterns

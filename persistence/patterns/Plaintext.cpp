@@ -1,0 +1,78 @@
+#include "PatternFormats.h"
+#include "TextLines.h"
+
+namespace Patterns {
+
+namespace {
+
+[[noreturn]] void Fail(const QString &message)
+{
+    throw PatternError(QStringLiteral("Texte simple (.cells) : ") + message);
+}
+
+QString TooLarge(const char *what)
+{
+    return QStringLiteral("le motif a plus de %1 %2.")
+        .arg(MaxDimension)
+        .arg(QLatin1StringView(what));
+}
+
+} // namespace
+
+Pattern ReadPlaintext(QByteArrayView bytes)
+{
+    Pattern pattern;
+    Detail::TextLines lines(bytes);
+    QByteArrayView line;
+    int row = 0;
+    // Blank lines count as dead rows only when a row of cells follows them.
+    int height = 0;
+    while (lines.Next(line)) {
+        if (line.startsWith('!'))
+            continue;
+        while (line.endsWith(' ') || line.endsWith('\t'))
+            line.chop(1);
+        if (row == MaxDimension && !line.isEmpty())
+            Fail(TooLarge("lignes"));
+        if (line.size() > MaxDimension)
+            Fail(TooLarge("colonnes"));
+        for (qsizetype x = 0; x < line.size(); ++x) {
+            if (line[x] == '.')
+                continue;
+            if (line[x] != 'O')
+                Fail(QStringLiteral("caractère « %1 » inattendu à la ligne %2, colonne %3 : "
+                                    "seuls « . » (morte) et « O » (vivante) sont permis.")
+                         .arg(QString::fromUtf8(line.sliced(x, 1)))
+                         .arg(lines.Number())
+                         .arg(x + 1));
+            std::vector<Run> &runs = pattern.runs;
+            if (!runs.empty() && runs.back().y == row && runs.back().x + runs.back().length == x)
+                ++runs.back().length;
+            else
+                runs.push_back({ int(x), row, 1 });
+        }
+        pattern.box.width = std::max(pattern.box.width, int(line.size()));
+        if (row < MaxDimension)
+            ++row;
+        if (!line.isEmpty())
+            height = row;
+    }
+    pattern.box.height = height;
+    return pattern;
+}
+
+QByteArray WritePlaintext(const MdlGame::TerrainArray &terrain)
+{
+    const int dimX = terrain.DimX(), dimY = terrain.DimY();
+    QByteArray out
+        = QStringLiteral("!Jeu de la vie, terrain de %1 x %2\n").arg(dimX).arg(dimY).toUtf8();
+    out.reserve(out.size() + qsizetype(dimX + 1) * dimY);
+    for (int y = 0; y < dimY; ++y) {
+        for (int x = 0; x < dimX; ++x)
+            out += terrain(x, y).Current != MdlGame::False ? 'O' : '.';
+        out += '\n';
+    }
+    return out;
+}
+
+} // namespace Patterns

@@ -1,0 +1,425 @@
+#include "PatternFormats.h"
+
+#include <QTest>
+
+using namespace Patterns;
+using MdlGame::TerrainArray;
+
+Q_DECLARE_METATYPE(Patterns::Format)
+
+namespace {
+
+// "x,y x,y ..." in scan order (rows from the top, left to right), the way failures read best.
+QString LiveCells(const TerrainArray &terrain)
+{
+    QStringList cells;
+    for (int y = 0; y < terrain.DimY(); ++y)
+        for (int x = 0; x < terrain.DimX(); ++x)
+            if (terrain(x, y).Current == MdlGame::True)
+                cells << QStringLiteral("%1,%2").arg(x).arg(y);
+    return cells.join(QLatin1Char(' '));
+}
+
+TerrainArray MakeTerrain(int dimX, int dimY, const QString &cells)
+{
+    TerrainArray terrain(dimX, dimY);
+    for (const QString &cell : cells.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList xy = cell.split(QLatin1Char(','));
+        terrain(xy[0].toInt(), xy[1].toInt()).Current = MdlGame::True;
+    }
+    return terrain;
+}
+
+QString Dimensions(const TerrainArray &terrain)
+{
+    return QStringLiteral("%1x%2").arg(terrain.DimX()).arg(terrain.DimY());
+}
+
+QString ErrorOf(Format format, const QByteArray &text, const Placement &placement = {})
+{
+    try {
+        Place(Read(format, text), placement);
+    } catch (const PatternError &error) {
+        return error.Message();
+    }
+    return QStringLiteral("(accepted)");
+}
+
+const char GliderRle[] = "#N Glider\n"
+                         "#O Richard K. Guy\n"
+                         "#C The smallest, most common, and first discovered spaceship.\n"
+                         "x = 3, y = 3, rule = B3/S23\n"
+                         "bob$2bo$3o!\n";
+const char GliderCells[] = "1,0 2,1 0,2 1,2 2,2";
+
+const char GunRle[] = "#N Gosper glider gun\n"
+                      "x = 36, y = 9, rule = B3/S23\n"
+                      "24bo$22bobo$12b2o6b2o12b2o$11bo3bo4b2o12b2o$2o8bo5bo3b2o$2o8bo3bob2o4b\n"
+                      "obo$10bo5bo7bo$11bo3bo$12b2o!\n";
+const char GunPlaintext[] = "!Name: Gosper glider gun\n"
+                            "!\n"
+                            "........................O...........\n"
+                            "......................O.O...........\n"
+                            "............OO......OO............OO\n"
+                            "...........O...O....OO............OO\n"
+                            "OO........O.....O...OO..............\n"
+                            "OO........O...O.OO....O.O...........\n"
+                            "..........O.....O.......O...........\n"
+                            "...........O...O....................\n"
+                            "............OO......................\n";
+
+} // namespace
+
+class TestPatterns : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsWellKnownPatterns_data()
+    {
+        QTest::addColumn<Format>("format");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<QString>("cells");
+        QTest::newRow("glider from its RLE, comments skipped")
+            << Format::Rle << QByteArray(GliderRle) << "3x3" << GliderCells;
+        QTest::newRow("glider as plaintext")
+            << Format::Plaintext << QByteArray("!Name: Glider\n.O.\n..O\nOOO\n") << "3x3"
+            << GliderCells;
+        QTest::newRow("glider as Life 1.06 with negative coordinates")
+            << Format::Life106 << QByteArray("#Life 1.06\n0 -1\n1 0\n-1 1\n0 1\n1 1\n") << "3x3"
+            << GliderCells;
+        QTest::newRow("Life 1.06 with CR LF ends and a description line")
+            << Format::Life106
+            << QByteArray("#Life 1.06\r\n#D glider\r\n0 -1\r\n1 0\r\n-1 1\r\n0 1\r\n1 1\r\n")
+            << "3x3" << GliderCells;
+        QTest::newRow("RLE without rule, lower-case rule spelling, comment among the runs")
+            << Format::Rle << QByteArray("x=3,y=3\nbob$\n#C between the runs\n2bo$3o!") << "3x3"
+            << GliderCells;
+        QTest::newRow("RLE rule in S/B notation")
+            << Format::Rle << QByteArray("x = 3, y = 3, rule = 23/3\nbob$2bo$3o!\n") << "3x3"
+            << GliderCells;
+        QTest::newRow("RLE rule b3/s23 in lower case")
+            << Format::Rle << QByteArray("x = 3, y = 3, rule = b3/s23\nbob$2bo$3o!\n") << "3x3"
+            << GliderCells;
+        QTest::newRow("RLE text after ! is ignored")
+            << Format::Rle << QByteArray("x = 3, y = 3\nbob$2bo$3o!\nsome words 12 $$ o\n") << "3x3"
+            << GliderCells;
+        QTest::newRow("RLE runs of empty rows with n$")
+            << Format::Rle << QByteArray("x = 2, y = 4\no3$bo!\n") << "2x4"
+            << "0,0 1,3";
+        QTest::newRow("RLE count broken over a line end reads as one number")
+            << Format::Rle << QByteArray("x = 12, y = 1\n1\n2o!\n") << "12x1"
+            << "0,0 1,0 2,0 3,0 4,0 5,0 6,0 7,0 8,0 9,0 10,0 11,0";
+        QTest::newRow("RLE header box keeps trailing dead cells")
+            << Format::Rle << QByteArray("x = 5, y = 2\no!\n") << "5x2"
+            << "0,0";
+        QTest::newRow("RLE bounded plane sets the terrain, the box is centred in it")
+            << Format::Rle << QByteArray("x = 3, y = 1, rule = B3/S23:P7,5\n3o!\n") << "7x5"
+            << "2,2 3,2 4,2";
+        QTest::newRow("plaintext blank line inside is a dead row, trailing blank lines are not")
+            << Format::Plaintext << QByteArray("O\n\n.O\n\n\n") << "2x3"
+            << "0,0 1,2";
+        QTest::newRow("plaintext trailing blanks are ignored")
+            << Format::Plaintext << QByteArray("O.  \n.O\t\n") << "2x2"
+            << "0,0 1,1";
+        QTest::newRow("Life 1.06 duplicate cell set once")
+            << Format::Life106 << QByteArray("#Life 1.06\n5 5\n5 5\n6 5\n") << "2x1"
+            << "0,0 1,0";
+        QTest::newRow("Gosper glider gun from RLE")
+            << Format::Rle << QByteArray(GunRle) << "36x9"
+            << LiveCells(Place(ReadPlaintext(GunPlaintext)));
+    }
+    void readsWellKnownPatterns()
+    {
+        QFETCH(Format, format);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, size);
+        QFETCH(QString, cells);
+        const TerrainArray terrain = Place(Read(format, text));
+        QCOMPARE(Dimensions(terrain), size);
+        QCOMPARE(LiveCells(terrain), cells);
+    }
+
+    void gosperGunHasItsThirtySixCells()
+    {
+        const TerrainArray gun = Place(ReadRle(GunRle));
+        QCOMPARE(gun.LiveCount(), 36);
+        QCOMPARE(LiveCells(gun), LiveCells(Place(ReadPlaintext(GunPlaintext))));
+    }
+
+    void placement_data()
+    {
+        QTest::addColumn<QByteArray>("rle");
+        QTest::addColumn<std::optional<Patterns::Size>>("size");
+        QTest::addColumn<std::optional<Point>>("at");
+        QTest::addColumn<QString>("terrain");
+        QTest::addColumn<QString>("cells");
+        const QByteArray glider = "x = 3, y = 3\nbob$2bo$3o!";
+        const std::optional<Point> centred;
+        QTest::newRow("no size: the box itself")
+            << glider << std::optional<Patterns::Size>() << centred << "3x3" << GliderCells;
+        QTest::newRow("size given: centred")
+            << glider << std::optional<Patterns::Size>({ 7, 5 }) << centred << "7x5"
+            << "3,1 4,2 2,3 3,3 4,3";
+        QTest::newRow("odd margin rounds to the top-left")
+            << glider << std::optional<Patterns::Size>({ 4, 4 }) << centred << "4x4"
+            << "1,0 2,1 0,2 1,2 2,2";
+        QTest::newRow("at places the top-left corner")
+            << glider << std::optional<Patterns::Size>({ 10, 10 }) << std::optional<Point>({ 7, 0 })
+            << "10x10"
+            << "8,0 9,1 7,2 8,2 9,2";
+        QTest::newRow("size overrides the file's plane")
+            << QByteArray("x = 1, y = 1, rule = B3/S23:P9,9\no!")
+            << std::optional<Patterns::Size>({ 3, 3 }) << centred << "3x3"
+            << "1,1";
+        QTest::newRow("at within the file's plane")
+            << QByteArray("x = 1, y = 1, rule = B3/S23:P9,9\no!") << std::optional<Patterns::Size>()
+            << std::optional<Point>({ 8, 0 }) << "9x9"
+            << "8,0";
+        QTest::newRow("empty pattern with a size")
+            << QByteArray("x = 0, y = 0\n!") << std::optional<Patterns::Size>({ 2, 2 }) << centred
+            << "2x2"
+            << "";
+    }
+    void placement()
+    {
+        QFETCH(QByteArray, rle);
+        QFETCH(std::optional<Patterns::Size>, size);
+        QFETCH(std::optional<Point>, at);
+        QFETCH(QString, terrain);
+        QFETCH(QString, cells);
+        const TerrainArray placed = Place(ReadRle(rle), { size, at });
+        QCOMPARE(Dimensions(placed), terrain);
+        QCOMPARE(LiveCells(placed), cells);
+        for (int x = 0; x < placed.DimX(); ++x)
+            for (int y = 0; y < placed.DimY(); ++y)
+                QCOMPARE(placed(x, y).Next, MdlGame::False);
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<Format>("format");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<std::optional<Patterns::Size>>("size");
+        QTest::addColumn<std::optional<Point>>("at");
+        QTest::addColumn<QString>("message");
+        const std::optional<Patterns::Size> box;
+        const std::optional<Point> centred;
+        const auto rle = [&](const char *name, const char *text, const char *message) {
+            QTest::newRow(name) << Format::Rle << QByteArray(text) << box << centred << message;
+        };
+        rle("RLE missing !", "x = 3, y = 3\nbob$2bo$3o\n", "ne se termine pas par « ! »");
+        rle("RLE truncated after the header", "x = 3, y = 3\n", "ne se termine pas par « ! »");
+        rle("RLE only comments", "#C nothing\n\n#N here\n",
+            "en-tête « x = largeur, y = hauteur » absent");
+        rle("RLE empty file", "", "en-tête « x = largeur, y = hauteur » absent");
+        rle("RLE header with y before x", "y = 3, x = 3\n3o!", "en-tête illisible à la ligne 1");
+        rle("RLE header without y", "#C c\nx = 3\n3o!", "en-tête illisible à la ligne 2");
+        rle("RLE header with a word for a number", "x = three, y = 3\n3o!", "en-tête illisible");
+        rle("RLE data before the header", "3o!\n", "en-tête illisible à la ligne 1 : « 3o! »");
+        rle("RLE other rule", "x = 3, y = 3, rule = B36/S23\n3o!",
+            "règle « B36/S23 » refusée : ce programme ne simule que B3/S23");
+        rle("RLE HighLife in S/B notation", "x = 3, y = 3, rule = 23/36\n3o!",
+            "règle « 23/36 » refusée");
+        rle("RLE torus", "x = 3, y = 3, rule = B3/S23:T10,10\n3o!",
+            "topologie « T10,10 » non prise en charge");
+        rle("RLE plane without height", "x = 3, y = 3, rule = B3/S23:P10\n3o!",
+            "plan borné « P10 » invalide");
+        rle("RLE plane of width 0", "x = 3, y = 3, rule = B3/S23:P0,10\n3o!",
+            "plan borné « P0,10 » invalide");
+        rle("RLE plane too wide", "x = 3, y = 3, rule = B3/S23:P32768,10\n3o!",
+            "plan borné « P32768,10 » invalide");
+        rle("RLE box too wide", "x = 40000, y = 3\n3o!", "dimension x = 40000 trop grande");
+        rle("RLE box too high, huge number", "x = 3, y = 99999999999999999999\n3o!",
+            "dimension y = 1000000000 trop grande");
+        rle("RLE run count 0", "x = 3, y = 3\n0o!",
+            "nombre de répétitions « 0 » invalide à la ligne 2");
+        rle("RLE run count too large", "x = 3, y = 3\no$\n40000b!",
+            "nombre de répétitions « 40000 » invalide à la ligne 3");
+        rle("RLE run count before !", "x = 3, y = 3\n3o2!",
+            "nombre de répétitions « 2 » suivi de « ! » à la ligne 2");
+        rle("RLE multi-state letter", "x = 3, y = 3\n2A!",
+            "symbole « A » inattendu à la ligne 2, colonne 2");
+        rle("RLE run past the box width", "x = 3, y = 3\nb3o!",
+            "la cellule vivante (3, 0) de la ligne 2 sort du cadre x = 3, y = 3");
+        rle("RLE row past the box height", "x = 3, y = 2\no$o$o!",
+            "la cellule vivante (0, 2) de la ligne 2 sort du cadre");
+        rle("RLE empty box, no size", "x = 0, y = 0\n!", "Le motif est vide");
+        QTest::newRow("plaintext stray character")
+            << Format::Plaintext << QByteArray("!c\n.O.\n.*.\n") << box << centred
+            << "Texte simple (.cells) : caractère « * » inattendu à la ligne 3, colonne 2";
+        QTest::newRow("plaintext lower-case o") << Format::Plaintext << QByteArray(".o\n") << box
+                                                << centred << "caractère « o » inattendu";
+        QTest::newRow("plaintext row wider than 32767")
+            << Format::Plaintext << QByteArray(32768, '.') + "O\n"
+            << box << centred << "le motif a plus de 32767 colonnes";
+        QTest::newRow("plaintext more than 32767 rows")
+            << Format::Plaintext << QByteArray().fill('\n', 32767) + "O\n"
+            << box << centred << "le motif a plus de 32767 lignes";
+        QTest::newRow("plaintext with no cell at all")
+            << Format::Plaintext << QByteArray("!only\n") << box << centred << "Le motif est vide";
+        const auto lif = [&](const char *name, const char *text, const char *message) {
+            QTest::newRow(name) << Format::Life106 << QByteArray(text) << box << centred << message;
+        };
+        lif("Life 1.06 without its first line", "0 0\n1 1\n",
+            "la première ligne doit être « #Life 1.06 »");
+        lif("Life 1.05 file", "#Life 1.05\n.O\n", "la première ligne doit être « #Life 1.06 »");
+        lif("Life 1.06 one number", "#Life 1.06\n0 0\n3\n", "ligne 3 illisible « 3 »");
+        lif("Life 1.06 comma separated", "#Life 1.06\n3,4\n", "ligne 2 illisible « 3,4 »");
+        lif("Life 1.06 three numbers", "#Life 1.06\n3 4 5\n", "ligne 2 illisible");
+        lif("Life 1.06 fraction", "#Life 1.06\n3.5 4\n", "ligne 2 illisible");
+        lif("Life 1.06 beyond 32 bits", "#Life 1.06\n9999999999 0\n", "ligne 2 illisible");
+        lif("Life 1.06 spread over 32768 columns", "#Life 1.06\n-16384 0\n16383 0\n",
+            "le motif s'étend sur plus de 32767 colonnes ou lignes (ligne 3)");
+        lif("Life 1.06 no cells", "#Life 1.06\n", "Le motif est vide");
+        const QByteArray glider = "x = 3, y = 3\nbob$2bo$3o!";
+        QTest::newRow("size too small for the centred pattern")
+            << Format::Rle << glider << std::optional<Patterns::Size>({ 2, 2 }) << centred
+            << "La cellule vivante (0, -1) du motif tombe hors du terrain de 2 x 2 (coin "
+               "haut-gauche du motif en -1, -1)";
+        QTest::newRow("at pushes the pattern past the right edge")
+            << Format::Rle << glider << std::optional<Patterns::Size>({ 5, 5 })
+            << std::optional<Point>({ 3, 0 })
+            << "La cellule vivante (5, 1) du motif tombe hors du terrain de 5 x 5 (coin "
+               "haut-gauche du motif en 3, 0)";
+        QTest::newRow("at above the top edge")
+            << Format::Rle << glider << std::optional<Patterns::Size>({ 5, 5 })
+            << std::optional<Point>({ 0, -1 })
+            << "La cellule vivante (1, -1) du motif tombe hors du terrain";
+        QTest::newRow("at below the bottom edge")
+            << Format::Rle << glider << std::optional<Patterns::Size>({ 5, 5 })
+            << std::optional<Point>({ 0, 3 })
+            << "La cellule vivante (0, 5) du motif tombe hors du terrain";
+        QTest::newRow("the file's plane too small for the box")
+            << Format::Rle << QByteArray("x = 3, y = 1, rule = B3/S23:P2,1\n3o!") << box << centred
+            << "tombe hors du terrain de 2 x 1";
+        QTest::newRow("size of 32768 refused before allocating")
+            << Format::Rle << glider << std::optional<Patterns::Size>({ 32768, 32768 }) << centred
+            << "Taille de terrain 32768 x 32768 hors limites : chaque dimension doit aller de 1 à "
+               "32767.";
+        QTest::newRow("size of 0 refused")
+            << Format::Rle << glider << std::optional<Patterns::Size>({ 0, 5 }) << centred
+            << "Taille de terrain 0 x 5 hors limites";
+    }
+    void refusals()
+    {
+        QFETCH(Format, format);
+        QFETCH(QByteArray, text);
+        QFETCH(std::optional<Patterns::Size>, size);
+        QFETCH(std::optional<Point>, at);
+        QFETCH(QString, message);
+        const QString error = ErrorOf(format, text, { size, at });
+        QVERIFY2(error.contains(message), qPrintable(error));
+    }
+
+    void roundTrips_data()
+    {
+        QTest::addColumn<Format>("format");
+        QTest::addColumn<int>("dimX");
+        QTest::addColumn<int>("dimY");
+        QTest::addColumn<QString>("cells");
+        for (const auto &[format, name] :
+            { std::pair(Format::Rle, "RLE"), std::pair(Format::Plaintext, "plaintext"),
+                std::pair(Format::Life106, "Life 1.06") }) {
+            const auto row = [&](const char *what) {
+                return qPrintable(
+                    QStringLiteral("%1: %2").arg(QLatin1StringView(name), QLatin1StringView(what)));
+            };
+            QTest::newRow(row("glider in a corner of a larger terrain"))
+                << format << 20 << 10 << "17,7 18,8 16,9 17,9 18,9";
+            QTest::newRow(row("single cell at the origin")) << format << 1 << 1 << "0,0";
+            QTest::newRow(row("empty terrain")) << format << 4 << 3 << "";
+            QTest::newRow(row("empty rows between cells")) << format << 3 << 9 << "2,0 0,8";
+            QTest::newRow(row("full row")) << format << 5 << 2 << "0,1 1,1 2,1 3,1 4,1";
+        }
+    }
+    void roundTrips()
+    {
+        QFETCH(Format, format);
+        QFETCH(int, dimX);
+        QFETCH(int, dimY);
+        QFETCH(QString, cells);
+        const TerrainArray original = MakeTerrain(dimX, dimY, cells);
+        const QByteArray written = Write(format, original);
+        const Pattern pattern = Read(format, written);
+        Placement placement;
+        if (format == Format::Life106) {
+            // The format keeps cells only: the size and the box's corner come from the user.
+            placement.size = Patterns::Size { dimX, dimY };
+            int left = dimX, top = dimY;
+            for (int x = 0; x < dimX; ++x)
+                for (int y = 0; y < dimY; ++y)
+                    if (original(x, y).Current == MdlGame::True)
+                        left = std::min(left, x), top = std::min(top, y);
+            placement.at = pattern.runs.empty() ? Point {} : Point { left, top };
+        }
+        const TerrainArray back = Place(pattern, placement);
+        QCOMPARE(Dimensions(back), Dimensions(original));
+        QCOMPARE(LiveCells(back), LiveCells(original));
+    }
+
+    void writersProduceTheUsualText_data()
+    {
+        QTest::addColumn<Format>("format");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("RLE") << Format::Rle
+                             << QByteArray("x = 4, y = 4, rule = B3/S23:P4,4\nbo$2bo$3o!\n");
+        QTest::newRow("plaintext")
+            << Format::Plaintext
+            << QByteArray("!Jeu de la vie, terrain de 4 x 4\n.O..\n..O.\nOOO.\n....\n");
+        QTest::newRow("Life 1.06")
+            << Format::Life106 << QByteArray("#Life 1.06\n1 0\n2 1\n0 2\n1 2\n2 2\n");
+    }
+    void writersProduceTheUsualText()
+    {
+        QFETCH(Format, format);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(Write(format, MakeTerrain(4, 4, GliderCells)), expected);
+    }
+
+    void rleLinesStayWithinSeventyCharacters()
+    {
+        // Alternating cells make many short tokens; long runs make multi-digit counts.
+        TerrainArray terrain(400, 30);
+        for (int x = 0; x < 400; x += 2)
+            terrain(x, 0).Current = MdlGame::True;
+        for (int x = 0; x < 399; ++x)
+            terrain(x, 29).Current = MdlGame::True;
+        for (int y = 3; y < 29; y += 2)
+            for (int x = y; x < 400; x += y)
+                terrain(x, y).Current = MdlGame::True;
+        const QByteArray written = WriteRle(terrain);
+        const QList<QByteArray> lines = written.split('\n');
+        QVERIFY(lines.size() > 10);
+        for (const QByteArray &line : lines)
+            QVERIFY2(line.size() <= 70, line.constData());
+        // No token is split over two lines: every line break falls after a tag.
+        for (qsizetype i = 1; i < lines.size() - 1; ++i)
+            QVERIFY2(!QByteArray("0123456789").contains(lines[i].back()), lines[i].constData());
+        QCOMPARE(LiveCells(Place(ReadRle(written))), LiveCells(terrain));
+    }
+
+    void formatByFileEnding_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("format");
+        QTest::newRow("rle") << "gun.rle" << int(Format::Rle);
+        QTest::newRow("RLE in capitals") << "GUN.RLE" << int(Format::Rle);
+        QTest::newRow("cells") << "a/b/glider.Cells" << int(Format::Plaintext);
+        QTest::newRow("lif") << "glider.lif" << int(Format::Life106);
+        QTest::newRow("life") << "glider.LIFE" << int(Format::Life106);
+        QTest::newRow("kox is not a pattern format") << "glider.kox" << -1;
+        QTest::newRow("ending without the dot") << "glidercells" << -1;
+    }
+    void formatByFileEnding()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, format);
+        const std::optional<Format> found = FormatForFileName(name);
+        QCOMPARE(found ? int(*found) : -1, format);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPatterns)
+#include "tst_patterns.moc"
