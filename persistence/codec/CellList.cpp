@@ -1,0 +1,230 @@
+#include "CellList.h"
+
+#include "MdlGame.h"
+#include "RowBand.h"
+#include "RunTimeError.h"
+#include "TerrainSize.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+namespace Codec {
+
+using MdlGame::ErrorCode;
+using MdlGame::RunTimeError;
+
+namespace {
+
+constexpr qint64 ChunkSize = 64 * 1024;
+// No whole number a terrain can use needs more characters; the bound keeps memory fixed.
+constexpr std::size_t MaxItemLength = 256;
+
+[[noreturn]] void NotANumber()
+{
+    throw RunTimeError(ErrorCode::TypeMismatch);
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+std::size_t SkipDigits(std::string_view text, std::size_t i)
+{
+    while (i < text.size() && IsDigit(text[i]))
+        ++i;
+    return i;
+}
+
+// A decimal number with optional sign, fraction and exponent, rounded half to even. from_chars
+// alone would also take "inf", "nan" and hexadecimal forms, hence the grammar check first.
+double ParseItem(std::string_view text)
+{
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    const std::size_t intStart = i;
+    i = SkipDigits(text, i);
+    std::size_t digits = i - intStart;
+    if (i < text.size() && text[i] == '.') {
+        const std::size_t fracStart = ++i;
+        i = SkipDigits(text, i);
+        digits += i - fracStart;
+    }
+    if (digits == 0)
+        NotANumber();
+    bool negativeExponent = false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            negativeExponent = text[i++] == '-';
+        const std::size_t expStart = i;
+        i = SkipDigits(text, i);
+        if (i == expStart)
+            NotANumber();
+    }
+    if (i != text.size())
+        NotANumber();
+    if (text.front() == '+')
+        text.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        if (negativeExponent)
+            return 0.0;
+        throw RunTimeError(ErrorCode::Overflow);
+    }
+    if (error != std::errc() || end != text.data() + text.size())
+        NotANumber();
+    return std::nearbyint(value);
+}
+
+// Takes the items one by one: the width, the height, then x and y of each live cell.
+class ListBuilder
+{
+public:
+    void Item(double value)
+    {
+        switch (count_++) {
+        case 0:
+            width_ = value;
+            break;
+        case 1:
+            ResizeTerrainOrThrow(CheckedDimension(width_), CheckedDimension(value));
+            break;
+        default:
+            if (count_ % 2 == 1)
+                x_ = value;
+            else
+                SetCell(x_, value);
+        }
+    }
+
+    void End() const
+    {
+        if (count_ < 2 || count_ % 2 == 1)
+            throw RunTimeError(ErrorCode::InputPastEndOfFile);
+    }
+
+private:
+    static void SetCell(double x, double y)
+    {
+        MdlGame::TerrainArray &terrain = MdlGame::Terrain;
+        if (!(x >= 0 && x < terrain.DimX() && y >= 0 && y < terrain.DimY()))
+            throw RunTimeError(ErrorCode::SubscriptOutOfRange);
+        terrain(int(x), int(y)).Current = MdlGame::True;
+    }
+
+    long long count_ = 0;
+    double width_ = 0;
+    double x_ = 0;
+};
+
+// Splits the text into items. Between two items lies any mix of blanks and line ends with at
+// most one comma; a second comma would stand for an empty item.
+class Tokenizer
+{
+public:
+    explicit Tokenizer(ListBuilder &builder)
+        : builder_(builder)
+    { }
+
+    void Feed(const char *data, qint64 size)
+    {
+        for (qint64 i = 0; i < size; ++i)
+            Take(data[i]);
+    }
+
+    void End()
+    {
+        FinishItem();
+        builder_.End();
+    }
+
+private:
+    void Take(char c)
+    {
+        if (bomLeft_ > 0) {
+            if (std::uint8_t(c) == Bom[std::size_t(3 - bomLeft_)]) {
+                --bomLeft_;
+                return;
+            }
+            if (bomLeft_ < 3) // part of a mark: no number starts so
+                NotANumber();
+            bomLeft_ = 0;
+        }
+        switch (c) {
+        case ',':
+            FinishItem();
+            if (++commas_ > 1 || !seenItem_)
+                NotANumber();
+            return;
+        case ' ':
+        case '\t':
+        case '\r':
+        case '\n':
+            FinishItem();
+            return;
+        default:
+            if (item_.size() == MaxItemLength)
+                NotANumber();
+            item_.push_back(c);
+        }
+    }
+
+    void FinishItem()
+    {
+        if (item_.empty())
+            return;
+        builder_.Item(ParseItem(item_));
+        item_.clear();
+        commas_ = 0;
+        seenItem_ = true;
+    }
+
+    static constexpr std::array<std::uint8_t, 3> Bom { 0xEF, 0xBB, 0xBF };
+    ListBuilder &builder_;
+    std::string item_;
+    int commas_ = 0;
+    bool seenItem_ = false;
+    int bomLeft_ = 3;
+};
+
+} // namespace
+
+void ReadCellList(QIODevice &in)
+{
+    ListBuilder builder;
+    Tokenizer tokenizer(builder);
+    std::array<char, ChunkSize> chunk;
+    for (;;) {
+        const qint64 size = in.read(chunk.data(), ChunkSize);
+        if (size < 0)
+            throw RunTimeError(ErrorCode::DeviceIo);
+        if (size == 0)
+            break;
+        tokenizer.Feed(chunk.data(), size);
+    }
+    tokenizer.End();
+}
+
+QByteArray WriteCellList(const TerrainArray &terrain)
+{
+    QByteArray out;
+    out += QByteArray::number(terrain.DimX()) + ',' + QByteArray::number(terrain.DimY()) + "\r\n";
+    RowBandReader rows(terrain);
+    for (int y = 0; y < terrain.DimY(); ++y) {
+        const std::uint8_t *row = rows.Row(y);
+        const QByteArray suffix = ',' + QByteArray::number(y) + "\r\n";
+        for (int x = 0; x < terrain.DimX(); ++x) {
+            if (row[x])
+                out += QByteArray::number(x) + suffix;
+        }
+    }
+    return out;
+}
+
+} // namespace Codec

@@ -1,0 +1,147 @@
+#include "Picture.h"
+
+#include "MdlGame.h"
+#include "RowBand.h"
+#include "RunTimeError.h"
+#include "TerrainSize.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
+#include <cstdint>
+#include <cstdlib>
+
+namespace Codec {
+
+using MdlGame::ErrorCode;
+using MdlGame::RunTimeError;
+
+namespace {
+
+[[noreturn]] void Invalid()
+{
+    throw RunTimeError(ErrorCode::InvalidPicture);
+}
+
+std::uint32_t Le(QByteArrayView bytes, qsizetype offset, int size)
+{
+    if (offset + size > bytes.size())
+        Invalid();
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | std::uint8_t(bytes[offset + i]);
+    return value;
+}
+
+// Qt decodes a BMP whose pixel data is cut short and fills the rest with whatever it finds, so
+// the length the headers promise is checked first.
+void CheckBmpLength(QByteArrayView bytes)
+{
+    if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M')
+        Invalid();
+    const std::uint32_t dataOffset = Le(bytes, 10, 4);
+    const std::uint32_t infoSize = Le(bytes, 14, 4);
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::uint32_t bitsPerPixel = 0;
+    std::uint32_t compression = 0;
+    std::uint32_t imageSize = 0;
+    if (infoSize == 12) {
+        width = Le(bytes, 18, 2);
+        height = Le(bytes, 20, 2);
+        bitsPerPixel = Le(bytes, 24, 2);
+    } else if (infoSize >= 40) {
+        width = std::int32_t(Le(bytes, 18, 4));
+        height = std::int32_t(Le(bytes, 22, 4));
+        bitsPerPixel = Le(bytes, 28, 2);
+        compression = Le(bytes, 30, 4);
+        imageSize = Le(bytes, 34, 4);
+    } else {
+        Invalid();
+    }
+    if (14 + std::int64_t(infoSize) > bytes.size() || width <= 0 || height == 0)
+        Invalid();
+    std::int64_t dataSize = 0;
+    if (compression == 1 || compression == 2) // run-length encoded: only the stored size tells
+        dataSize = imageSize;
+    else
+        dataSize = (width * bitsPerPixel + 31) / 32 * 4 * std::abs(height);
+    if (std::int64_t(dataOffset) + dataSize > bytes.size())
+        Invalid();
+}
+
+bool IsDead(QRgb pixel)
+{
+    return pixel == 0xFF000000u;
+}
+
+} // namespace
+
+QImage DecodePicture(QByteArrayView bytes)
+{
+    CheckBmpLength(bytes);
+    QByteArray data = QByteArray::fromRawData(bytes.data(), bytes.size());
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    // The format is forced: Qt would otherwise decode a PNG or JPEG that only carries the name.
+    QImageReader reader(&buffer, "bmp");
+    reader.setAutoDetectImageFormat(false);
+    reader.setAllocationLimit(1024);
+    QImage image = reader.read();
+    if (image.isNull())
+        Invalid();
+    return image;
+}
+
+void ImportImage(const QImage &image)
+{
+    if (image.isNull())
+        Invalid();
+    const int dimX = CheckedDimension(image.width());
+    const int dimY = CheckedDimension(image.height());
+    // By colour, never by index: Qt may reorder a loaded palette.
+    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
+    if (pixels.isNull())
+        throw RunTimeError(ErrorCode::OutOfMemory);
+    ResizeTerrainOrThrow(dimX, dimY);
+    RowBandWriter rows(MdlGame::Terrain);
+    for (int y = 0; y < dimY; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+        std::uint8_t *row = rows.Row(y);
+        for (int x = 0; x < dimX; ++x)
+            row[x] = !IsDead(line[x]);
+    }
+}
+
+QImage ExportImage(const TerrainArray &terrain)
+{
+    QImage image(terrain.DimX(), terrain.DimY(), QImage::Format_Mono);
+    if (image.isNull())
+        throw RunTimeError(ErrorCode::OutOfMemory);
+    image.setColorTable({ qRgb(0, 0, 0), qRgb(255, 255, 255) });
+    image.fill(0);
+    RowBandReader rows(terrain);
+    uchar *bits = image.bits();
+    for (int y = 0; y < terrain.DimY(); ++y) {
+        const std::uint8_t *row = rows.Row(y);
+        uchar *line = bits + qsizetype(y) * image.bytesPerLine();
+        for (int x = 0; x < terrain.DimX(); ++x) {
+            if (row[x])
+                line[x / 8] |= uchar(0x80 >> (x % 8));
+        }
+    }
+    return image;
+}
+
+QByteArray EncodeBmp(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "bmp");
+    if (image.isNull() || !writer.write(image))
+        Invalid();
+    return bytes;
+}
+
+} // namespace Codec

@@ -1,0 +1,32 @@
+#pragma once
+
+// Terrains as pictures, one pixel per cell: opaque pure black is a dead cell, any other colour
+// a live one; an exported picture is exactly black and white.
+
+#include "Terrain.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QImage>
+
+namespace Codec {
+
+using MdlGame::TerrainArray;
+
+// Decodes a BMP file. Throws MdlGame::RunTimeError 481 for anything else, a picture in another
+// format included, and for a BMP shorter than its header says (which Qt would fill with
+// garbage).
+QImage DecodePicture(QByteArrayView bytes);
+
+// ResizeTerrain to the image's size, then each cell's Current from its pixel's colour (never its
+// palette index). Throws MdlGame::RunTimeError for a null image or a size outside 1 to 32767
+// (terrain untouched) and for cells that cannot be allocated.
+void ImportImage(const QImage &image);
+
+// Format_Mono with the colour table {black, white}: index 1 is a live cell.
+QImage ExportImage(const TerrainArray &terrain);
+
+// The image as a BMP file. Throws MdlGame::RunTimeError 481 when it cannot be encoded.
+QByteArray EncodeBmp(const QImage &image);
+
+} // namespace Codec

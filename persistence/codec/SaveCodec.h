@@ -1,0 +1,58 @@
+#pragma once
+
+// The save file (".kox"): a 13-byte header and one checked record per row, plain (version 1,
+// one bit per cell) or compressed (version 2, runs of at most eight cells as 4-bit digits).
+
+#include "Terrain.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace Codec {
+
+using MdlGame::TerrainArray;
+
+enum class BoxIcon { Critical, Warning, Information, Question };
+
+// One of the reader's four messages, as the load command shows it in a box.
+struct ReaderMessage
+{
+    int number;
+    QString text;
+    QString title;
+    BoxIcon icon;
+};
+
+class MessageSink
+{
+public:
+    virtual ~MessageSink() = default;
+    // Called synchronously; a row message is delivered before the next row is decoded.
+    virtual void Show(const ReaderMessage &message) = 0;
+};
+
+// version 1: plain, version 2: compressed; anything else throws std::invalid_argument. Each
+// dimension is stored as its low 16 bits.
+QByteArray WriteSaveFile(const TerrainArray &terrain, int version);
+
+enum class ReadResult { Loaded, Refused };
+
+// Refuses the file with message 1, 2 or 3 (the terrain untouched), or re-creates
+// MdlGame::Terrain with ResizeTerrain and sets every cell's Current, reporting each damaged row
+// with message 4 and loading on. Throws MdlGame::RunTimeError for a dimension of 0 or of 32768
+// and more, for cells that cannot be allocated and for a file that ends too early; all three
+// are found before the terrain is touched. Never reads outside bytes.
+ReadResult ReadSaveFile(QByteArrayView bytes, MessageSink &sink);
+
+// The last `digits` characters of value's binary notation padded with "0" to eight characters:
+// ToBinaryDigits(5, 8) is "00000101".
+QString ToBinaryDigits(int value, int digits);
+
+// The reader's messages, for the tests and for anyone who shows them differently.
+ReaderMessage UnknownVersionMessage();
+ReaderMessage DamagedHeaderMessage();
+ReaderMessage ForeignFileMessage();
+ReaderMessage DamagedRowMessage(int rowNumber);
+
+} // namespace Codec
