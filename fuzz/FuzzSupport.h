@@ -3,6 +3,7 @@
 // What every fuzz target shares: a check that aborts with a message (so libFuzzer records the
 // input), and a comparison of two terrains' live cells.
 
+#include "MdlGame.h"
 #include "Terrain.h"
 
 #include <cstdio>

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     in.open(QIODevice::ReadOnly);
     try {
         Codec::ReadCellList(in);
-    } catch (const RunTimeError &) {
+    } catch (const MdlGame::RunTimeError &) {
         return 0;
     }
     FUZZ_CHECK(MdlGame::Terrain.DimX() >= 1 && MdlGame::Terrain.DimX() <= 32767);

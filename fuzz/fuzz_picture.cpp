@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         image = Codec::DecodePicture(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)));
         FUZZ_CHECK(!image.isNull());
         Codec::ImportImage(image);
-    } catch (const RunTimeError &) {
+    } catch (const MdlGame::RunTimeError &) {
         return 0;
     }
     FUZZ_CHECK(MdlGame::Terrain.DimX() == image.width());

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Codec::ReadResult result;
     try {
         result = Codec::ReadSaveFile(bytes, sink);
-    } catch (const RunTimeError &) {
+    } catch (const MdlGame::RunTimeError &) {
         return 0;
     }
     if (result == Codec::ReadResult::Refused) {
