@@ -1,0 +1,38 @@
+#pragma once
+
+// What every benchmark binary shares: 25 % soups, the literal step as the baseline, and a
+// closing table with each case's time per cell or per frame, its ratio to the baseline and
+// its target.
+
+#include "Terrain.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace Bench {
+
+struct Case
+{
+    std::string name {};
+    // Cells per iteration for a time per cell update; 0 for a time per operation.
+    double cells = 0;
+    // The case this one is compared with, if any.
+    std::string baseline {};
+    double minRatio = 0; // target: at least this many times faster than the baseline
+    double maxMs = 0; // target: at most this many milliseconds per iteration
+};
+
+benchmark::internal::Benchmark *Add(const Case &c, std::function<void(benchmark::State &)> body);
+int Main(int argc, char **argv);
+
+// Every cell alive with probability 1/4, the same cells for the same seed.
+void FillSoup(MdlGame::TerrainArray &terrain, std::uint32_t seed = 2026);
+
+// The step as first written: two full passes, eight bounds-tested neighbour reads per cell.
+std::int64_t LiteralStep(MdlGame::TerrainArray &terrain);
+
+std::string Size(int dimX, int dimY);
+
+} // namespace Bench

@@ -1,0 +1,34 @@
+// Steps a 25 % soup a few times and prints the process's peak resident memory, so the cost of
+// a terrain can be told from the program's own: jdlv_peak_memory DIMX DIMY STEPS [literal]
+
+#include "BenchSupport.h"
+#include "MdlGame.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+int main(int argc, char **argv)
+{
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s DIMX DIMY STEPS [literal]\n", argv[0]);
+        return 2;
+    }
+    const bool literal = argc > 4 && std::strcmp(argv[4], "literal") == 0;
+    MdlGame::ResizeTerrain(std::atoi(argv[1]), std::atoi(argv[2]));
+    Bench::FillSoup(MdlGame::Terrain);
+    for (int i = 0, steps = std::atoi(argv[3]); i < steps; ++i) {
+        if (literal)
+            Bench::LiteralStep(MdlGame::Terrain);
+        else
+            MdlGame::NextGeneration();
+    }
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            std::printf(
+                "%s %s %s %s\n", argv[1], argv[2], literal ? "literal" : "program", line.c_str());
+    return 0;
+}
