@@ -322,16 +322,16 @@ private slots:
         for (const auto &[format, name] :
             { std::pair(Format::Rle, "RLE"), std::pair(Format::Plaintext, "plaintext"),
                 std::pair(Format::Life106, "Life 1.06") }) {
-            const auto row = [&](const char *what) {
-                return qPrintable(
-                    QStringLiteral("%1: %2").arg(QLatin1StringView(name), QLatin1StringView(what)));
-            };
-            QTest::newRow(row("glider in a corner of a larger terrain"))
+            // The name must outlive newRow's whole statement, hence a QByteArray, not qPrintable.
+            const auto row = [&](const char *what) { return QByteArray(name) + ": " + what; };
+            QTest::newRow(row("glider in a corner of a larger terrain").constData())
                 << format << 20 << 10 << "17,7 18,8 16,9 17,9 18,9";
-            QTest::newRow(row("single cell at the origin")) << format << 1 << 1 << "0,0";
-            QTest::newRow(row("empty terrain")) << format << 4 << 3 << "";
-            QTest::newRow(row("empty rows between cells")) << format << 3 << 9 << "2,0 0,8";
-            QTest::newRow(row("full row")) << format << 5 << 2 << "0,1 1,1 2,1 3,1 4,1";
+            QTest::newRow(row("single cell at the origin").constData())
+                << format << 1 << 1 << "0,0";
+            QTest::newRow(row("empty terrain").constData()) << format << 4 << 3 << "";
+            QTest::newRow(row("empty rows between cells").constData())
+                << format << 3 << 9 << "2,0 0,8";
+            QTest::newRow(row("full row").constData()) << format << 5 << 2 << "0,1 1,1 2,1 3,1 4,1";
         }
     }
     void roundTrips()
