@@ -63,7 +63,10 @@ void SkipTaskbar(QWidget *window)
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !window)
         return;
+    // Offscreen also answers the X11 interface, without a connection.
     xcb_connection_t *connection = x11->connection();
+    if (!connection)
+        return;
     const xcb_atom_t state = Atom(connection, "_NET_WM_STATE");
     const xcb_atom_t skip[] = { Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
         Atom(connection, "_NET_WM_STATE_SKIP_PAGER") };

@@ -1,0 +1,64 @@
+#pragma once
+
+// What the views talk to in the tests: a host that repaints and fits the way the shell's
+// does, and a panel that records what the views write into it.
+
+#include "FrmLarge.h"
+#include "FrmLoupe.h"
+#include "MdlGame.h"
+#include "PanelLink.h"
+#include "ZoomArea.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+class RecordingPanel : public MdlGame::PanelLink
+{
+public:
+    RecordingPanel() { MdlGame::InstallPanelLink(this); }
+    ~RecordingPanel() override { MdlGame::InstallPanelLink(nullptr); }
+
+    void SetTxtDimX(const QString &text) override { txtDimX << text; }
+    void SetTxtDimY(const QString &text) override { txtDimY << text; }
+    void SetLblCountSelect(qint64 count) override { countSelect << count; }
+
+    QStringList txtDimX;
+    QStringList txtDimY;
+    QList<qint64> countSelect;
+};
+
+class ViewsHost : public MdlGame::Host
+{
+public:
+    ViewsHost() { MdlGame::InstallHost(this); }
+    ~ViewsHost() override { MdlGame::InstallHost(nullptr); }
+
+    void SetLblCount(std::int64_t) override { }
+    void SetLblIte(std::int64_t) override { }
+    void SwitchTimer1Off() override { }
+    void PaintOverview() override { FrmLarge::Instance()->Form_Paint(); }
+    void RefreshZoom() override { FrmLoupe::Instance()->RefreshTerrain(); }
+    void FitZoomArea() override { MdlGame::FitZoomArea(); }
+};
+
+// The start of every test: a fresh terrain, the zoom area at the origin, a zoom grid of the
+// given size in cells.
+inline void ResetViews(int dimX, int dimY, int gridColumns, int gridRows)
+{
+    MdlGame::ZoomArea = { 0, 0, 0, 0 };
+    MdlGame::ResizeTerrain(dimX, dimY);
+    FrmLoupe *zoom = FrmLoupe::Instance();
+    zoom->resize(gridColumns * FrmLoupe::CellPitch, gridRows * FrmLoupe::CellPitch);
+    zoom->Timer1_Timer();
+}
+
+inline void SetAlive(int x, int y, bool alive = true)
+{
+    MdlGame::Terrain(x, y).Current = alive ? MdlGame::True : MdlGame::False;
+}
+
+inline QImage Shot(QWidget *window)
+{
+    return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}

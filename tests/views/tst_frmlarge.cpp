@@ -1,0 +1,283 @@
+#include "ViewsFixture.h"
+
+#include "Form.h"
+
+#include <QMouseEvent>
+#include <QTest>
+
+using namespace MdlGame;
+
+Q_DECLARE_METATYPE(QEvent::Type)
+
+namespace {
+
+const QRgb White = 0xFFFFFFFF;
+const QRgb Black = 0xFF000000;
+const QRgb Grey = qRgb(119, 119, 119);
+
+} // namespace
+
+class TestFrmLarge : public QObject
+{
+    Q_OBJECT
+
+    ViewsHost host;
+
+private slots:
+    void initTestCase()
+    {
+        FrmLarge::Instance()->show();
+        FrmLoupe::Instance()->show();
+    }
+    void init() { ResetViews(100, 100, 1, 1); }
+
+    void mouseCentresTheZoomAreaWithTheLeftButtonAlone_data()
+    {
+        QTest::addColumn<QEvent::Type>("type");
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<Qt::MouseButtons>("held");
+        QTest::addColumn<QPoint>("pointer");
+        QTest::addColumn<QSize>("zoom"); // Width, Height
+        QTest::addColumn<QPoint>("expected"); // ZoomArea Left, Top
+        QTest::addColumn<QPointF>("outline"); // Sh Left, Top
+        QTest::addColumn<bool>("moved");
+        const QEvent::Type press = QEvent::MouseButtonPress;
+        const QEvent::Type move = QEvent::MouseMove;
+        const QEvent::Type release = QEvent::MouseButtonRelease;
+        const Qt::MouseButtons none = Qt::NoButton;
+        QTest::newRow("press at X 10 with Width 30 stops at column 0")
+            << press << Qt::LeftButton << Qt::MouseButtons(Qt::LeftButton) << QPoint(10, 50)
+            << QSize(30, 20) << QPoint(0, 40) << QPointF(0, 40) << true;
+        QTest::newRow("press at X 95 with Width 30 stops at column 69")
+            << press << Qt::LeftButton << Qt::MouseButtons(Qt::LeftButton) << QPoint(95, 95)
+            << QSize(30, 20) << QPoint(69, 79) << QPointF(69, 79) << true;
+        QTest::newRow("Width 31 at X 50: L 34.5 rounds to the even 34")
+            << press << Qt::LeftButton << Qt::MouseButtons(Qt::LeftButton) << QPoint(50, 50)
+            << QSize(31, 31) << QPoint(34, 34) << QPointF(34.5, 34.5) << true;
+        QTest::newRow("Width 31 at X 51: L 35.5 rounds to the even 36")
+            << press << Qt::LeftButton << Qt::MouseButtons(Qt::LeftButton) << QPoint(51, 51)
+            << QSize(31, 31) << QPoint(36, 36) << QPointF(35.5, 35.5) << true;
+        QTest::newRow("drag with the left button held")
+            << move << Qt::NoButton << Qt::MouseButtons(Qt::LeftButton) << QPoint(40, 60)
+            << QSize(10, 10) << QPoint(35, 55) << QPointF(35, 55) << true;
+        QTest::newRow("release of the left button")
+            << release << Qt::LeftButton << none << QPoint(40, 60) << QSize(10, 10)
+            << QPoint(35, 55) << QPointF(35, 55) << true;
+        QTest::newRow("a zoom area wider than the terrain goes negative")
+            << press << Qt::LeftButton << Qt::MouseButtons(Qt::LeftButton) << QPoint(50, 50)
+            << QSize(130, 10) << QPoint(-31, 45) << QPointF(-31, 45) << true;
+        QTest::newRow("right press changes nothing")
+            << press << Qt::RightButton << Qt::MouseButtons(Qt::RightButton) << QPoint(50, 50)
+            << QSize(10, 10) << QPoint(0, 0) << QPointF(0, 0) << false;
+        QTest::newRow("right drag changes nothing")
+            << move << Qt::NoButton << Qt::MouseButtons(Qt::RightButton) << QPoint(50, 50)
+            << QSize(10, 10) << QPoint(0, 0) << QPointF(0, 0) << false;
+        QTest::newRow("middle press changes nothing")
+            << press << Qt::MiddleButton << Qt::MouseButtons(Qt::MiddleButton) << QPoint(50, 50)
+            << QSize(10, 10) << QPoint(0, 0) << QPointF(0, 0) << false;
+        QTest::newRow("move with no button changes nothing")
+            << move << Qt::NoButton << none << QPoint(50, 50) << QSize(10, 10) << QPoint(0, 0)
+            << QPointF(0, 0) << false;
+        QTest::newRow("drag with left and right held changes nothing")
+            << move << Qt::NoButton << (Qt::LeftButton | Qt::RightButton) << QPoint(50, 50)
+            << QSize(10, 10) << QPoint(0, 0) << QPointF(0, 0) << false;
+    }
+    void mouseCentresTheZoomAreaWithTheLeftButtonAlone()
+    {
+        QFETCH(QEvent::Type, type);
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(Qt::MouseButtons, held);
+        QFETCH(QPoint, pointer);
+        QFETCH(QSize, zoom);
+        QFETCH(QPoint, expected);
+        QFETCH(QPointF, outline);
+        QFETCH(bool, moved);
+        ZoomArea.Width = zoom.width();
+        ZoomArea.Height = zoom.height();
+        FitZoomArea(); // Sh at 0, 0
+        RecordingPanel panel;
+        FrmLarge *overview = FrmLarge::Instance();
+        QMouseEvent event(
+            type, pointer, overview->mapToGlobal(QPointF(pointer)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(overview, &event);
+        QCOMPARE(ZoomArea.Left, expected.x());
+        QCOMPARE(ZoomArea.Top, expected.y());
+        QCOMPARE(overview->Sh.Left(), float(outline.x()));
+        QCOMPARE(overview->Sh.Top(), float(outline.y()));
+        QCOMPARE(panel.countSelect.size(), moved ? 1 : 0); // the zoom window was redrawn
+    }
+
+    void arrowKeysMoveTheZoomArea_data()
+    {
+        QTest::addColumn<bool>("inZoomWindow");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QRect>("zoom"); // Left, Top, Width, Height before
+        QTest::addColumn<QPoint>("expected"); // Left, Top after
+        QTest::addColumn<bool>("refreshed");
+        const Qt::KeyboardModifiers none = Qt::NoModifier;
+        const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+        const QRect middle(10, 10, 30, 30);
+        QTest::newRow("Right moves one column")
+            << false << int(Qt::Key_Right) << none << middle << QPoint(11, 10) << true;
+        QTest::newRow("Left moves one column")
+            << false << int(Qt::Key_Left) << none << middle << QPoint(9, 10) << true;
+        QTest::newRow("Up moves one row")
+            << false << int(Qt::Key_Up) << none << middle << QPoint(10, 9) << true;
+        QTest::newRow("Shift+Down moves five rows")
+            << false << int(Qt::Key_Down) << shift << middle << QPoint(10, 15) << true;
+        QTest::newRow("Ctrl+Shift+Down moves one row")
+            << false << int(Qt::Key_Down) << (Qt::ShiftModifier | Qt::ControlModifier) << middle
+            << QPoint(10, 11) << true;
+        QTest::newRow("Alt+Shift+Right moves one column")
+            << false << int(Qt::Key_Right) << (Qt::ShiftModifier | Qt::AltModifier) << middle
+            << QPoint(11, 10) << true;
+        QTest::newRow("Ctrl+Left moves one column")
+            << false << int(Qt::Key_Left) << Qt::KeyboardModifiers(Qt::ControlModifier) << middle
+            << QPoint(9, 10) << true;
+        QTest::newRow("Shift+Up three rows from the top stops at row 0")
+            << false << int(Qt::Key_Up) << shift << QRect(10, 3, 30, 30) << QPoint(10, 0) << true;
+        QTest::newRow("Right at the far edge stays, and the zoom window is still redrawn")
+            << false << int(Qt::Key_Right) << none << QRect(69, 10, 30, 30) << QPoint(69, 10)
+            << true;
+        QTest::newRow("Right on a terrain narrower than the zoom area gives a negative Left")
+            << false << int(Qt::Key_Right) << none << QRect(0, 0, 130, 30) << QPoint(-31, 0)
+            << true;
+        QTest::newRow("Page Down does nothing")
+            << false << int(Qt::Key_PageDown) << none << middle << QPoint(10, 10) << false;
+        QTest::newRow("a letter does nothing")
+            << false << int(Qt::Key_D) << none << middle << QPoint(10, 10) << false;
+        QTest::newRow("Shift+Down in the zoom window moves five rows")
+            << true << int(Qt::Key_Down) << shift << middle << QPoint(10, 15) << true;
+        QTest::newRow("Ctrl+Shift+Left in the zoom window moves one column")
+            << true << int(Qt::Key_Left) << (Qt::ShiftModifier | Qt::ControlModifier) << middle
+            << QPoint(9, 10) << true;
+        QTest::newRow("a letter in the zoom window does nothing")
+            << true << int(Qt::Key_X) << none << middle << QPoint(10, 10) << false;
+    }
+    void arrowKeysMoveTheZoomArea()
+    {
+        QFETCH(bool, inZoomWindow);
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QRect, zoom);
+        QFETCH(QPoint, expected);
+        QFETCH(bool, refreshed);
+        ZoomArea = { zoom.width(), zoom.height(), zoom.x(), zoom.y() };
+        FrmLarge *overview = FrmLarge::Instance();
+        overview->Sh.SetLeft(float(zoom.x()));
+        overview->Sh.SetTop(float(zoom.y()));
+        RecordingPanel panel;
+        QWidget *target = inZoomWindow ? static_cast<QWidget *>(FrmLoupe::Instance()) : overview;
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+        QCOMPARE(ZoomArea.Left, expected.x());
+        QCOMPARE(ZoomArea.Top, expected.y());
+        QCOMPARE(overview->Sh.Left(), float(expected.x()));
+        QCOMPARE(overview->Sh.Top(), float(expected.y()));
+        QCOMPARE(panel.countSelect.size(), refreshed ? 1 : 0);
+    }
+
+    // Every cell shows, the last column and row included, on a black background.
+    void paintShowsTheLastColumnAndRow()
+    {
+        for (const QPoint cell : { QPoint(99, 0), QPoint(0, 99), QPoint(99, 99), QPoint(98, 98) })
+            SetAlive(cell.x(), cell.y());
+        FrmLarge *overview = FrmLarge::Instance();
+        QCOMPARE(overview->size(), QSize(100, 100));
+        overview->Form_Paint();
+        const QImage shown = Shot(overview);
+        QCOMPARE(shown.size(), QSize(100, 100));
+        QCOMPARE(shown.pixel(99, 0), White);
+        QCOMPARE(shown.pixel(0, 99), White);
+        QCOMPARE(shown.pixel(99, 99), White);
+        QCOMPARE(shown.pixel(98, 98), White);
+        QCOMPARE(shown.pixel(98, 0), Black);
+        QCOMPARE(shown.pixel(50, 50), Black);
+    }
+
+    // A window larger than the terrain: the terrain in the top-left corner, black elsewhere,
+    // nothing left of an earlier, larger terrain.
+    void smallTerrainShowsInTheCornerOnBlack()
+    {
+        FrmLarge *overview = FrmLarge::Instance();
+        for (int x = 0; x < 100; ++x)
+            for (int y = 0; y < 100; ++y)
+                SetAlive(x, y);
+        QCOMPARE(Shot(overview).pixel(50, 50), White);
+        Terrain = TerrainArray(10, 8); // the window keeps its 100 x 100
+        SetAlive(0, 0);
+        SetAlive(9, 7);
+        overview->Form_Paint();
+        const QImage shown = Shot(overview);
+        QCOMPARE(shown.pixel(0, 0), Grey); // the outline's dot lies over the corner cell
+        QCOMPARE(shown.pixel(9, 7), White);
+        QCOMPARE(shown.pixel(8, 7), Black);
+        QCOMPARE(shown.pixel(10, 7), Black);
+        QCOMPARE(shown.pixel(9, 8), Black);
+        QCOMPARE(shown.pixel(50, 50), Black);
+        QCOMPARE(shown.pixel(99, 99), Black);
+    }
+
+    // Sh covers Width by Height pixels from Left, Top, drawn on the nearest pixel (ties to
+    // even) when the mouse has left it on a half.
+    void outlineIsAGreyRectangle_data()
+    {
+        QTest::addColumn<QPointF>("at");
+        QTest::addColumn<QPoint>("drawnAt");
+        QTest::newRow("whole pixels") << QPointF(10, 5) << QPoint(10, 5);
+        QTest::newRow("34.5 is drawn at 34") << QPointF(34.5, 34.5) << QPoint(34, 34);
+        QTest::newRow("35.5 is drawn at 36") << QPointF(35.5, 35.5) << QPoint(36, 36);
+    }
+    void outlineIsAGreyRectangle()
+    {
+        QFETCH(QPointF, at);
+        QFETCH(QPoint, drawnAt);
+        FrmLarge *overview = FrmLarge::Instance();
+        overview->Sh.SetWidth(30);
+        overview->Sh.SetHeight(20);
+        overview->Sh.SetLeft(float(at.x()));
+        overview->Sh.SetTop(float(at.y()));
+        SetAlive(drawnAt.x() + 1, drawnAt.y() + 1); // inside: the outline is transparent
+        const QImage shown = Shot(overview);
+        const int left = drawnAt.x(), top = drawnAt.y();
+        QCOMPARE(shown.pixel(left, top), Grey);
+        QCOMPARE(shown.pixel(left + 29, top), Grey);
+        QCOMPARE(shown.pixel(left, top + 19), Grey);
+        QCOMPARE(shown.pixel(left + 29, top + 19), Grey);
+        QCOMPARE(shown.pixel(left + 15, top + 19), Grey);
+        QCOMPARE(shown.pixel(left + 30, top), Black);
+        QCOMPARE(shown.pixel(left, top + 20), Black);
+        QCOMPARE(shown.pixel(left - 1, top), Black);
+        QCOMPARE(shown.pixel(left + 1, top + 1), White);
+        QCOMPARE(shown.pixel(left + 2, top + 2), Black);
+    }
+
+    void focusAndCloseGoToTheShell_data()
+    {
+        QTest::addColumn<bool>("zoomWindow");
+        QTest::newRow("overview") << false;
+        QTest::newRow("zoom window") << true;
+    }
+    void focusAndCloseGoToTheShell()
+    {
+        QFETCH(bool, zoomWindow);
+        QWidget *window = zoomWindow ? static_cast<QWidget *>(FrmLoupe::Instance())
+                                     : static_cast<QWidget *>(FrmLarge::Instance());
+        QList<QWidget *> remembered;
+        int questions = 0;
+        Toolkit::Shell().RememberActiveForm = [&](QWidget *form) { remembered << form; };
+        Toolkit::Shell().ConfirmQuit = [&](std::int16_t &cancel) {
+            ++questions;
+            cancel = 1;
+        };
+        window->activateWindow();
+        QTRY_VERIFY(remembered.contains(window));
+        QVERIFY(!window->close());
+        QCOMPARE(questions, 1);
+        QVERIFY(window->isVisible());
+        Toolkit::Shell() = {};
+    }
+};
+
+QTEST_MAIN(TestFrmLarge)
+#include "tst_frmlarge.moc"

@@ -1,0 +1,262 @@
+#include "ViewsFixture.h"
+
+#include <QTest>
+
+using namespace MdlGame;
+using Picture = ImageArray::Picture;
+
+namespace {
+
+const QRgb White = 0xFFFFFFFF;
+const QRgb Black = 0xFF000000;
+
+QPoint CentreOf(int index)
+{
+    return FrmLoupe::Instance()->Img.Geometry(index).center();
+}
+
+QList<Picture> Pictures()
+{
+    const ImageArray &img = FrmLoupe::Instance()->Img;
+    QList<Picture> pictures;
+    for (int i = 0; i <= img.UBound(); ++i)
+        pictures << img.PictureOf(i);
+    return pictures;
+}
+
+} // namespace
+
+class TestFrmLoupe : public QObject
+{
+    Q_OBJECT
+
+    ViewsHost host;
+
+private slots:
+    void initTestCase()
+    {
+        FrmLoupe *zoom = FrmLoupe::Instance();
+        QCOMPARE(zoom->Timer1.interval(), 1000);
+        QVERIFY(zoom->Timer1.isActive());
+        QCOMPARE(zoom->Img.UBound(), 0);
+        QCOMPARE(zoom->Img.PictureOf(0), Picture::None);
+        QCOMPARE(zoom->windowTitle(), QStringLiteral("Zoom"));
+        zoom->show();
+        FrmLarge::Instance()->show();
+    }
+    void init() { ResetViews(100, 100, 31, 5); }
+
+    void cellPicturesAreFramedSquares()
+    {
+        const FrmLoupe *zoom = FrmLoupe::Instance();
+        for (const QImage *picture : { &zoom->ImgOff, &zoom->ImgOn }) {
+            QCOMPARE(picture->size(), QSize(16, 16));
+            QVERIFY(!picture->hasAlphaChannel());
+        }
+        const QPoint frame[] = { { 0, 0 }, { 15, 0 }, { 0, 15 }, { 15, 15 }, { 7, 0 }, { 0, 9 } };
+        const QPoint square[] = { { 1, 1 }, { 14, 1 }, { 1, 14 }, { 14, 14 }, { 7, 8 } };
+        for (const QPoint p : frame) {
+            QCOMPARE(zoom->ImgOff.pixel(p), White);
+            QCOMPARE(zoom->ImgOn.pixel(p), Black);
+        }
+        for (const QPoint p : square) {
+            QCOMPARE(zoom->ImgOff.pixel(p), Black);
+            QCOMPARE(zoom->ImgOn.pixel(p), White);
+        }
+    }
+
+    void gridFollowsTheInnerSize_data()
+    {
+        QTest::addColumn<QSize>("inner");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("ubound");
+        QTest::newRow("16k + 15 pixels give k columns and rows")
+            << QSize(16 * 5 + 15, 16 * 3 + 15) << 4 << 2 << 14;
+        QTest::newRow("exact multiples of 16") << QSize(80, 48) << 4 << 2 << 14;
+        QTest::newRow("full screen: 120 x 67 cells") << QSize(1920, 1080) << 119 << 66 << 8039;
+        QTest::newRow("narrower than 16: no column") << QSize(15, 64) << -1 << 3 << 0;
+        QTest::newRow("lower than 16: no row") << QSize(64, 15) << 3 << -1 << 0;
+    }
+    void gridFollowsTheInnerSize()
+    {
+        QFETCH(QSize, inner);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, ubound);
+        FrmLoupe *zoom = FrmLoupe::Instance();
+        SetAlive(0, 0);
+        zoom->RefreshTerrain(); // Img(0) shows a live cell before the rebuild
+        zoom->resize(inner);
+        QVERIFY(zoom->Timer1.isActive());
+        zoom->Timer1_Timer();
+        QVERIFY(!zoom->Timer1.isActive());
+        QCOMPARE(ZoomArea.Width, width);
+        QCOMPARE(ZoomArea.Height, height);
+        QCOMPARE(zoom->Img.UBound(), ubound);
+        QCOMPARE(FrmLarge::Instance()->Sh.Width(), float(width)); // FitZoomArea ran
+        // The rebuild shows every image dead whatever the terrain holds; an empty grid leaves
+        // the template as it was.
+        const Picture first = width < 0 || height < 0 ? Picture::On : Picture::Off;
+        QList<Picture> expected(ubound + 1, Picture::Off);
+        expected[0] = first;
+        QCOMPARE(Pictures(), expected);
+        const QRect last = zoom->Img.Geometry(ubound);
+        if (ubound > 0)
+            QCOMPARE(last.topLeft(), QPoint(16 * width, 16 * height));
+    }
+
+    void emptyGridCountsNothing()
+    {
+        RecordingPanel panel;
+        FrmLoupe *zoom = FrmLoupe::Instance();
+        zoom->resize(15, 64);
+        zoom->Timer1_Timer();
+        SetAlive(0, 0);
+        zoom->RefreshTerrain();
+        QCOMPARE(panel.countSelect, QList<qint64> { 0 });
+        QCOMPARE(zoom->Img.PictureOf(0), Picture::Off);
+        QTest::mouseClick(zoom, Qt::LeftButton, {}, CentreOf(0));
+        QCOMPARE(Terrain(0, 0).Current, True);
+    }
+
+    void gridWithoutRowsStillShowsTheFirstCell()
+    {
+        RecordingPanel panel;
+        FrmLoupe *zoom = FrmLoupe::Instance();
+        zoom->resize(64, 15);
+        zoom->Timer1_Timer();
+        ZoomArea.Left = 7;
+        ZoomArea.Top = 9;
+        SetAlive(7, 9);
+        zoom->RefreshTerrain();
+        QCOMPARE(panel.countSelect, QList<qint64> { 1 });
+        QCOMPARE(zoom->Img.PictureOf(0), Picture::On);
+    }
+
+    void imageShowsItsCellOfTheZoomArea()
+    {
+        RecordingPanel panel;
+        FrmLoupe *zoom = FrmLoupe::Instance();
+        QCOMPARE(ZoomArea.Width, 30);
+        ZoomArea.Left = 10;
+        ZoomArea.Top = 20;
+        SetAlive(12, 21);
+        SetAlive(9, 21); // left of the zoom area
+        zoom->RefreshTerrain();
+        QList<Picture> expected(31 * 5, Picture::Off);
+        expected[33] = Picture::On;
+        QCOMPARE(Pictures(), expected);
+        QCOMPARE(panel.countSelect, QList<qint64> { 1 });
+        const QImage shown = Shot(zoom);
+        QCOMPARE(shown.pixel(2 * 16 + 8, 16 + 8), White); // column 2, row 1
+        QCOMPARE(shown.pixel(2 * 16, 16), Black);
+        QCOMPARE(shown.pixel(3 * 16 + 8, 16 + 8), Black);
+        QCOMPARE(shown.pixel(3 * 16, 16), White); // the frames draw the grid lines
+    }
+
+    // 20 columns under a 31-column grid: FitZoomArea gives Left -11, so images 0 to 10 of
+    // each row lie left of the terrain.
+    void imagesOutsideTheTerrainKeepTheirPicture()
+    {
+        RecordingPanel panel;
+        ResetViews(20, 100, 31, 2);
+        QCOMPARE(ZoomArea.Left, -11);
+        for (int x = 0; x < 20; ++x)
+            for (int y = 0; y < 2; ++y)
+                SetAlive(x, y);
+        FrmLoupe *zoom = FrmLoupe::Instance();
+        zoom->RefreshTerrain();
+        QCOMPARE(panel.countSelect.last(), 40);
+        QCOMPARE(zoom->Img.PictureOf(10), Picture::Off);
+        QCOMPARE(zoom->Img.PictureOf(11), Picture::On);
+        QCOMPARE(zoom->Img.PictureOf(30), Picture::On);
+
+        QTest::mouseClick(zoom, Qt::LeftButton, {}, CentreOf(3));
+        QCOMPARE(zoom->Img.PictureOf(3), Picture::Off);
+        QCOMPARE(Terrain.LiveCount(), 40);
+
+        // Images 25 to 30 now lie right of the terrain and keep the live picture they showed.
+        ZoomArea.Left = -5;
+        zoom->RefreshTerrain();
+        QCOMPARE(panel.countSelect.last(), 40);
+        QCOMPARE(zoom->Img.PictureOf(4), Picture::Off);
+        QCOMPARE(zoom->Img.PictureOf(5), Picture::On);
+        QCOMPARE(zoom->Img.PictureOf(30), Picture::On);
+        QTest::mouseClick(zoom, Qt::LeftButton, {}, CentreOf(30));
+        QCOMPARE(zoom->Img.PictureOf(30), Picture::On);
+        QCOMPARE(Terrain.LiveCount(), 40);
+    }
+
+    void twoClicksRestoreTheCell()
+    {
+        RecordingPanel panel;
+        FrmLoupe *zoom = FrmLoupe::Instance();
+        ZoomArea.Left = 10;
+        ZoomArea.Top = 20;
+        Terrain(12, 21).Next = True;
+        zoom->RefreshTerrain();
+        const QList<Picture> before = Pictures();
+        QTest::mouseClick(zoom, Qt::LeftButton, {}, CentreOf(33));
+        QCOMPARE(Terrain(12, 21).Current, True);
+        QCOMPARE(zoom->Img.PictureOf(33), Picture::On);
+        QCOMPARE(Shot(zoom).pixel(CentreOf(33)), White);
+        QTest::mouseClick(zoom, Qt::LeftButton, {}, CentreOf(33));
+        QCOMPARE(Terrain(12, 21).Current, False);
+        QCOMPARE(Pictures(), before);
+        QCOMPARE(Terrain(12, 21).Next, True); // never touched
+        QCOMPARE(Terrain.LiveCount(), 0);
+    }
+
+    void clickLeavesTheCountAsItWas()
+    {
+        RecordingPanel panel;
+        FrmLoupe *zoom = FrmLoupe::Instance();
+        SetAlive(1, 0);
+        zoom->RefreshTerrain();
+        QCOMPARE(panel.countSelect, QList<qint64> { 1 });
+        QTest::mouseClick(zoom, Qt::LeftButton, {}, CentreOf(0));
+        QCOMPARE(Terrain(0, 0).Current, True);
+        QCOMPARE(panel.countSelect, QList<qint64> { 1 });
+    }
+
+    // Right after a rebuild a live cell shows dead; clicking it kills it and the picture
+    // stays the dead one.
+    void clickAfterRebuildKillsALiveCell()
+    {
+        FrmLoupe *zoom = FrmLoupe::Instance();
+        SetAlive(4, 2);
+        const int index = 4 + 2 * 31;
+        QCOMPARE(zoom->Img.PictureOf(index), Picture::Off);
+        QTest::mouseClick(zoom, Qt::LeftButton, {}, CentreOf(index));
+        QCOMPARE(Terrain(4, 2).Current, False);
+        QCOMPARE(zoom->Img.PictureOf(index), Picture::Off);
+    }
+
+    void rightClickDoesNotToggle()
+    {
+        FrmLoupe *zoom = FrmLoupe::Instance();
+        QTest::mouseClick(zoom, Qt::RightButton, {}, CentreOf(5));
+        QCOMPARE(Terrain(5, 0).Current, False);
+    }
+
+    // Resizes only arm the timer; its one tick rebuilds from the size at that moment.
+    void resizesLeadToOneRebuildAtTheTick()
+    {
+        RecordingPanel panel;
+        FrmLoupe *zoom = FrmLoupe::Instance();
+        zoom->Timer1.setInterval(20);
+        zoom->resize(100, 100);
+        zoom->resize(16 * 7, 16 * 3);
+        QVERIFY(zoom->Timer1.isActive());
+        QCOMPARE(ZoomArea.Width, 30);
+        QTRY_VERIFY(!zoom->Timer1.isActive());
+        zoom->Timer1.setInterval(1000);
+        QCOMPARE(ZoomArea.Width, 6);
+        QCOMPARE(ZoomArea.Height, 2);
+        QCOMPARE(panel.txtDimX.size(), 1); // one FitZoomArea
+    }
+};
+
+QTEST_MAIN(TestFrmLoupe)
+#include "tst_frmloupe.moc"

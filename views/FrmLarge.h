@@ -1,0 +1,83 @@
+#pragma once
+
+// The overview window: the whole terrain at one pixel per cell, with the zoom area outlined.
+
+#include "Form.h"
+
+#include <QImage>
+#include <cstdint>
+
+class FrmLarge;
+
+// The overview's rectangle outline. Left and Top may be fractional (the mouse centres the zoom
+// area on half cells); it is drawn on the nearest pixels, ties to even, as the zoom area is.
+class RectangleOutline
+{
+public:
+    float Left() const { return left_; }
+    float Top() const { return top_; }
+    float Width() const { return width_; }
+    float Height() const { return height_; }
+    void SetLeft(float left);
+    void SetTop(float top);
+    void SetWidth(float width);
+    void SetHeight(float height);
+    // The client-area pixels the outline covers (empty when it has a negative size).
+    QRect Bounds() const;
+
+private:
+    friend class FrmLarge;
+    explicit RectangleOutline(FrmLarge &owner, QRect design);
+    void Set(float &field, float value);
+
+    FrmLarge &owner_;
+    float left_;
+    float top_;
+    float width_;
+    float height_;
+};
+
+class FrmLarge : public Toolkit::Form
+{
+    Q_OBJECT
+
+public:
+    // Created hidden on first use; the same window for the rest of the run.
+    static FrmLarge *Instance();
+
+    // Redraws the whole terrain (on the next pass of the event loop).
+    void Form_Paint();
+    // Arrow keys (37 to 40) move the zoom area by a cell, by five with Shift alone (mask 1).
+    void Form_KeyDown(std::int16_t KeyCode, std::int16_t Shift);
+    // All three centre the zoom area on the pointer while the left button alone is involved.
+    void Form_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y);
+    void Form_MouseMove(std::int16_t Button, std::int16_t Shift, float X, float Y);
+    void Form_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y);
+
+    // Gives the client area the wanted size as far as the screen allows, in one step, and
+    // returns the size really applied. The user cannot resize the window.
+    QSize FitInnerSize(QSize wanted);
+
+    RectangleOutline Sh;
+
+protected:
+    void Form_GotFocus() override;
+    void Form_QueryUnload(std::int16_t &cancel) override;
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    friend class RectangleOutline;
+    FrmLarge();
+    void MoveZoomAreaTo(std::int16_t button, float x, float y);
+    void OutlineChanged(QRect before);
+    void RenderCells(QRect deviceArea);
+    QRect DeviceRect(QRect logical) const;
+
+    // One pixel per device pixel, rebuilt from the terrain for each exposed area, so that the
+    // picture stays crisp at a fractional device pixel ratio.
+    QImage cells_;
+};

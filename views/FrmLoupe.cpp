@@ -1,0 +1,238 @@
+#include "FrmLoupe.h"
+
+#include "FrmLarge.h"
+#include "InputCodes.h"
+#include "MdlGame.h"
+#include "PanelLink.h"
+#include "Toolkit.h"
+#include "ZoomArea.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <limits>
+
+using MdlGame::Terrain;
+using MdlGame::ZoomArea;
+using Picture = ImageArray::Picture;
+
+namespace {
+
+QImage FramedSquare(QRgb frame, QRgb square)
+{
+    QImage picture(FrmLoupe::CellPitch, FrmLoupe::CellPitch, QImage::Format_RGB32);
+    picture.fill(frame);
+    for (int y = 1; y < FrmLoupe::CellPitch - 1; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        std::fill(line + 1, line + FrmLoupe::CellPitch - 1, square);
+    }
+    return picture;
+}
+
+bool FitsInt32(std::int64_t value)
+{
+    return value >= std::numeric_limits<std::int32_t>::min()
+        && value <= std::numeric_limits<std::int32_t>::max();
+}
+
+} // namespace
+
+QRect ImageArray::Geometry(std::int32_t index) const
+{
+    const int pitch = FrmLoupe::CellPitch;
+    return QRect(pitch * (index % columns_), pitch * (index / columns_), pitch, pitch);
+}
+
+std::optional<std::int32_t> ImageArray::At(QPoint point) const
+{
+    if (point.x() < 0 || point.y() < 0)
+        return std::nullopt;
+    const std::int64_t column = point.x() / FrmLoupe::CellPitch;
+    const std::int64_t row = point.y() / FrmLoupe::CellPitch;
+    if (column >= columns_)
+        return std::nullopt;
+    const std::int64_t index = column + row * columns_;
+    if (index > UBound())
+        return std::nullopt;
+    return std::int32_t(index);
+}
+
+FrmLoupe *FrmLoupe::Instance()
+{
+    static QPointer<FrmLoupe> instance;
+    if (!instance)
+        instance = new FrmLoupe;
+    return instance;
+}
+
+FrmLoupe::FrmLoupe()
+    : Toolkit::Form(
+        nullptr, Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , ImgOff(FramedSquare(0xFFFFFFFF, 0xFF000000))
+    , ImgOn(FramedSquare(0xFF000000, 0xFFFFFFFF))
+{
+    setWindowTitle(QStringLiteral("Zoom"));
+    setFocusPolicy(Qt::StrongFocus);
+    setGeometry(Toolkit::TwipsToPixelsX(45), Toolkit::TwipsToPixelsY(330),
+        Toolkit::TwipsToPixelsX(7995), Toolkit::TwipsToPixelsY(7395));
+    Timer1.setInterval(1000);
+    connect(&Timer1, &QTimer::timeout, this, &FrmLoupe::Timer1_Timer);
+    Timer1.start();
+}
+
+void FrmLoupe::Form_GotFocus()
+{
+    if (Toolkit::Shell().RememberActiveForm)
+        Toolkit::Shell().RememberActiveForm(this);
+}
+
+void FrmLoupe::Form_QueryUnload(std::int16_t &cancel)
+{
+    if (Toolkit::Shell().ConfirmQuit)
+        Toolkit::Shell().ConfirmQuit(cancel);
+}
+
+void FrmLoupe::resizeEvent(QResizeEvent *event)
+{
+    Timer1.start();
+    Toolkit::Form::resizeEvent(event);
+}
+
+std::optional<std::int32_t> FrmLoupe::CellIndex(std::int32_t column, std::int32_t row) const
+{
+    const std::int64_t index = column + std::int64_t(row) * (std::int64_t(ZoomArea.Width) + 1);
+    if (!FitsInt32(index))
+        return std::nullopt;
+    return std::int32_t(index);
+}
+
+// The rebuild reads the inner size at the tick and never the terrain: every image shows the
+// dead-cell picture until the next RefreshTerrain.
+void FrmLoupe::Timer1_Timer()
+{
+    Img.pictures_.resize(1);
+    const std::int32_t columns = width() / CellPitch;
+    const std::int32_t rows = height() / CellPitch;
+    ZoomArea.Width = columns - 1;
+    ZoomArea.Height = rows - 1;
+    Img.columns_ = std::max(columns, 1);
+    for (std::int32_t r = 0; r < rows; ++r) {
+        for (std::int32_t c = 0; c < columns; ++c) {
+            const std::optional<std::int32_t> index = CellIndex(c, r);
+            if (!index || *index > LastImageIndex)
+                continue;
+            if (*index > 0)
+                Img.pictures_.push_back(Picture::Off);
+            else
+                Img.pictures_[0] = Picture::Off;
+        }
+        if (std::int64_t(r + 1) * columns > LastImageIndex)
+            break;
+    }
+    Timer1.stop();
+    update();
+    MdlGame::FitZoomArea();
+}
+
+void FrmLoupe::ShowPicture(std::int32_t index, Picture picture)
+{
+    Picture &shown = Img.pictures_[std::size_t(index)];
+    if (shown == picture)
+        return;
+    shown = picture;
+    if (collecting_)
+        dirty_ |= Img.Geometry(index);
+    else
+        update(Img.Geometry(index));
+}
+
+// Ends at the first thing that cannot be done (no such image, no column, a cell outside the
+// terrain) with nothing changed, and then answers False.
+MdlGame::Bool16 FrmLoupe::UpdateCell(std::int32_t index, std::int32_t action)
+{
+    const std::int64_t columns = std::int64_t(ZoomArea.Width) + 1;
+    if (!Img.Exists(index) || columns <= 0 || !FitsInt32(columns))
+        return MdlGame::False;
+    const std::int64_t x = index % columns + ZoomArea.Left;
+    const std::int64_t y = index / columns + ZoomArea.Top;
+    if (!FitsInt32(x) || !FitsInt32(y) || !Terrain.Contains(x, y))
+        return MdlGame::False;
+    MdlGame::Cell &cell = Terrain(int(x), int(y));
+    bool alive = cell.Current == MdlGame::True;
+    if (action == Toggle)
+        alive = !alive;
+    ShowPicture(index, alive ? Picture::On : Picture::Off);
+    cell.Current = alive ? MdlGame::True : MdlGame::False;
+    return alive ? MdlGame::True : MdlGame::False;
+}
+
+void FrmLoupe::RefreshTerrain()
+{
+    std::int64_t count = 0;
+    collecting_ = true;
+    dirty_ = QRect();
+    for (std::int32_t i = 0; i <= Img.UBound(); ++i)
+        if (UpdateCell(i, Show) == MdlGame::True)
+            ++count;
+    collecting_ = false;
+    if (!dirty_.isNull())
+        update(dirty_);
+    if (MdlGame::PanelLink *panel = MdlGame::Panel())
+        panel->SetLblCountSelect(count);
+}
+
+void FrmLoupe::Img_Click(std::int16_t Index)
+{
+    UpdateCell(Index, Toggle);
+}
+
+void FrmLoupe::Form_KeyDown(std::int16_t KeyCode, std::int16_t Shift)
+{
+    FrmLarge::Instance()->Form_KeyDown(KeyCode, Shift);
+}
+
+void FrmLoupe::keyPressEvent(QKeyEvent *event)
+{
+    Form_KeyDown(Views::KeyCodeOf(*event), Views::ShiftOf(event->modifiers()));
+    event->accept();
+}
+
+// A click is a press and a release of the left button on the same image.
+void FrmLoupe::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        pressed_ = Img.At(event->position().toPoint());
+}
+
+void FrmLoupe::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const std::optional<std::int32_t> released = Img.At(event->position().toPoint());
+    if (released && released == pressed_)
+        Img_Click(std::int16_t(*released));
+    pressed_.reset();
+}
+
+void FrmLoupe::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    const QRect exposed = event->rect();
+    const int pitch = CellPitch;
+    const int firstRow = std::max(0, exposed.top() / pitch);
+    const int lastRow = exposed.bottom() / pitch;
+    const int firstColumn = std::max(0, exposed.left() / pitch);
+    const int lastColumn = std::min(exposed.right() / pitch, Img.columns_ - 1);
+    for (int r = firstRow; r <= lastRow; ++r) {
+        for (int c = firstColumn; c <= lastColumn; ++c) {
+            const std::int64_t index = c + std::int64_t(r) * Img.columns_;
+            if (index > Img.UBound())
+                return;
+            const Picture picture = Img.pictures_[std::size_t(index)];
+            if (picture != Picture::None)
+                painter.drawImage(
+                    QPoint(c * pitch, r * pitch), picture == Picture::On ? ImgOn : ImgOff);
+        }
+    }
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+// The zoom window: the zoom area magnified, one 16-pixel picture per cell, cells toggled by
+// click.
+
+#include "Cell.h"
+#include "Form.h"
+
+#include <QImage>
+#include <QTimer>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class FrmLoupe;
+
+// The zoom window's array of cell pictures, indexed from 0. Element 0 is the template and
+// always exists; the grid rebuild creates and destroys the others. All of them are drawn by
+// the window itself from this state.
+class ImageArray
+{
+public:
+    enum class Picture : std::uint8_t { None, Off, On };
+
+    // The highest existing index (0 when only the template exists).
+    std::int32_t UBound() const { return std::int32_t(pictures_.size()) - 1; }
+    bool Exists(std::int32_t index) const { return index >= 0 && index <= UBound(); }
+    Picture PictureOf(std::int32_t index) const { return pictures_.at(std::size_t(index)); }
+    // Where the image lies in the window's client area.
+    QRect Geometry(std::int32_t index) const;
+    // The image under a point of the client area, if any.
+    std::optional<std::int32_t> At(QPoint point) const;
+
+private:
+    friend class FrmLoupe;
+    std::vector<Picture> pictures_ { Picture::None };
+    std::int32_t columns_ = 1; // of the grid the images were placed in
+};
+
+class FrmLoupe : public Toolkit::Form
+{
+    Q_OBJECT
+
+public:
+    // Created hidden on first use; the same window for the rest of the run.
+    static FrmLoupe *Instance();
+
+    // Shows the terrain in every image and writes the count of live cells shown into the panel.
+    void RefreshTerrain();
+    // The grid rebuild, run by Timer1 one tick after creation and after each resize.
+    void Timer1_Timer();
+    void Img_Click(std::int16_t Index);
+    void Form_KeyDown(std::int16_t KeyCode, std::int16_t Shift);
+
+    QTimer Timer1;
+    QImage ImgOff; // a dead cell: black square in a white frame
+    QImage ImgOn; // a live cell: white square in a black frame
+    ImageArray Img;
+
+    static constexpr int CellPitch = 16;
+    // A click carries a 16-bit index, so no image lies beyond it.
+    static constexpr std::int32_t LastImageIndex = 32767;
+
+protected:
+    void Form_GotFocus() override;
+    void Form_QueryUnload(std::int16_t &cancel) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    FrmLoupe();
+    enum Action : std::int32_t { Show = 2, Toggle = 3 };
+    std::optional<std::int32_t> CellIndex(std::int32_t column, std::int32_t row) const;
+    MdlGame::Bool16 UpdateCell(std::int32_t index, std::int32_t action);
+    void ShowPicture(std::int32_t index, ImageArray::Picture picture);
+
+    bool collecting_ = false; // inside RefreshTerrain: changed images gather into dirty_
+    QRect dirty_;
+    std::optional<std::int32_t> pressed_;
+};

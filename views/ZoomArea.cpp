@@ -1,0 +1,37 @@
+#include "ZoomArea.h"
+
+#include "FrmLarge.h"
+#include "MdlGame.h"
+#include "PanelLink.h"
+
+namespace MdlGame {
+
+ZoomAreaType ZoomArea { 0, 0, 0, 0 };
+
+// The overview is sized in one request per call rather than a pixel at a time, so a terrain
+// far wider than the screen costs no more than a small one; the window ends up exactly
+// DimX by DimY pixels inside unless the screen is smaller, and then the screen wins.
+void FitZoomArea()
+{
+    const std::int64_t dimX = Terrain.DimX();
+    const std::int64_t dimY = Terrain.DimY();
+    if (ZoomArea.Left + std::int64_t(ZoomArea.Width) > dimX - 1)
+        ZoomArea.Left = std::int32_t((dimX - 1) - ZoomArea.Width);
+    if (ZoomArea.Top + std::int64_t(ZoomArea.Height) > dimY - 1)
+        ZoomArea.Top = std::int32_t((dimY - 1) - ZoomArea.Height);
+
+    FrmLarge *overview = FrmLarge::Instance();
+    overview->FitInnerSize(QSize(int(dimX), int(dimY)));
+
+    if (PanelLink *panel = Panel()) {
+        panel->SetTxtDimX(QString::number(dimX));
+        panel->SetTxtDimY(QString::number(dimY));
+    }
+
+    overview->Sh.SetTop(float(ZoomArea.Top));
+    overview->Sh.SetLeft(float(ZoomArea.Left));
+    overview->Sh.SetHeight(float(ZoomArea.Height));
+    overview->Sh.SetWidth(float(ZoomArea.Width));
+}
+
+} // namespace MdlGame
