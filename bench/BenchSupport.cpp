@@ -1,5 +1,6 @@
 #include "BenchSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -21,10 +22,16 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                seconds[run.run_name.function_name]
-                    = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        // With repetitions, the fastest run is the one least disturbed by the rest of the machine.
+        for (const Run &run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+                continue;
+            const double time
+                = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const auto [entry, fresh] = seconds.emplace(run.run_name.function_name, time);
+            if (!fresh)
+                entry->second = std::min(entry->second, time);
+        }
     }
     std::map<std::string, double> seconds;
 };
