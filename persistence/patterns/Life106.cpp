@@ -1,7 +1,9 @@
 #include "PatternFormats.h"
+#include "RowScan.h"
 #include "TextLines.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 namespace Patterns {
@@ -80,10 +82,18 @@ Pattern ReadLife106(QByteArrayView bytes)
 QByteArray WriteLife106(const MdlGame::TerrainArray &terrain)
 {
     QByteArray out = "#Life 1.06\n";
-    for (int y = 0; y < terrain.DimY(); ++y)
-        for (int x = 0; x < terrain.DimX(); ++x)
-            if (terrain(x, y).Current != MdlGame::False)
-                out += QByteArray::number(x) + ' ' + QByteArray::number(y) + '\n';
+    Detail::ForEachRow(terrain, [&](int y, const std::uint8_t *row) {
+        char line[32];
+        for (int x = 0; x < terrain.DimX(); ++x) {
+            if (!row[x])
+                continue;
+            char *end = std::to_chars(line, line + 12, x).ptr;
+            *end++ = ' ';
+            end = std::to_chars(end, end + 12, y).ptr;
+            *end++ = '\n';
+            out.append(line, end - line);
+        }
+    });
     return out;
 }
 

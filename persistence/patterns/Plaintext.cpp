@@ -1,4 +1,5 @@
 #include "PatternFormats.h"
+#include "RowScan.h"
 #include "TextLines.h"
 
 namespace Patterns {
@@ -67,11 +68,11 @@ QByteArray WritePlaintext(const MdlGame::TerrainArray &terrain)
     QByteArray out
         = QStringLiteral("!Jeu de la vie, terrain de %1 x %2\n").arg(dimX).arg(dimY).toUtf8();
     out.reserve(out.size() + qsizetype(dimX + 1) * dimY);
-    for (int y = 0; y < dimY; ++y) {
+    Detail::ForEachRow(terrain, [&](int, const std::uint8_t *row) {
         for (int x = 0; x < dimX; ++x)
-            out += terrain(x, y).Current != MdlGame::False ? 'O' : '.';
+            out += row[x] ? 'O' : '.';
         out += '\n';
-    }
+    });
     return out;
 }
 

@@ -1,7 +1,9 @@
 #include "PatternFormats.h"
+#include "RowScan.h"
 #include "TextLines.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace Patterns {
 
@@ -268,14 +270,16 @@ public:
 
     void Token(std::int64_t count, char tag)
     {
-        QByteArray token = count > 1 ? QByteArray::number(count) : QByteArray();
-        token += tag;
-        if (lineLength_ > 0 && lineLength_ + token.size() > MaxLineLength) {
+        char token[24];
+        char *end = count > 1 ? std::to_chars(token, token + 20, count).ptr : token;
+        *end++ = tag;
+        const qsizetype length = end - token;
+        if (lineLength_ > 0 && lineLength_ + length > MaxLineLength) {
             out_ += '\n';
             lineLength_ = 0;
         }
-        out_ += token;
-        lineLength_ += token.size();
+        out_.append(token, length);
+        lineLength_ += length;
     }
 
 private:
@@ -315,12 +319,12 @@ QByteArray WriteRle(const MdlGame::TerrainArray &terrain)
         = QStringLiteral("x = %1, y = %2, rule = B3/S23:P%1,%2\n").arg(dimX).arg(dimY).toLatin1();
     LineWrapper wrapper(out);
     int rowOfCursor = 0;
-    for (int y = 0; y < dimY; ++y) {
+    Detail::ForEachRow(terrain, [&](int y, const std::uint8_t *row) {
         bool rowStarted = false;
         for (int x = 0; x < dimX;) {
-            const bool alive = terrain(x, y).Current != MdlGame::False;
+            const std::uint8_t alive = row[x];
             int end = x + 1;
-            while (end < dimX && (terrain(end, y).Current != MdlGame::False) == alive)
+            while (end < dimX && row[end] == alive)
                 ++end;
             // A row's trailing dead cells are implied by "$" or "!".
             if (alive || end < dimX) {
@@ -332,7 +336,7 @@ QByteArray WriteRle(const MdlGame::TerrainArray &terrain)
             }
             x = end;
         }
-    }
+    });
     wrapper.Token(1, '!');
     out += '\n';
     return out;
