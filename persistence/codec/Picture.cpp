@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -99,17 +100,22 @@ void ImportImage(const QImage &image)
         Invalid();
     const int dimX = CheckedDimension(image.width());
     const int dimY = CheckedDimension(image.height());
-    // By colour, never by index: Qt may reorder a loaded palette.
-    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
-    if (pixels.isNull())
-        throw RunTimeError(ErrorCode::OutOfMemory);
     ResizeTerrainOrThrow(dimX, dimY);
     RowBandWriter rows(MdlGame::Terrain);
-    for (int y = 0; y < dimY; ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
-        std::uint8_t *row = rows.Row(y);
-        for (int x = 0; x < dimX; ++x)
-            row[x] = !IsDead(line[x]);
+    // By colour, never by index: Qt may reorder a loaded palette. A band of rows at a time, so
+    // that a huge 1-bit picture is never held whole as 32-bit pixels.
+    for (int first = 0; first < dimY; first += BandRows) {
+        const int count = std::min(BandRows, dimY - first);
+        const QImage band
+            = image.copy(0, first, dimX, count).convertToFormat(QImage::Format_ARGB32);
+        if (band.isNull())
+            throw RunTimeError(ErrorCode::OutOfMemory);
+        for (int r = 0; r < count; ++r) {
+            const auto *line = reinterpret_cast<const QRgb *>(band.constScanLine(r));
+            std::uint8_t *row = rows.Row(first + r);
+            for (int x = 0; x < dimX; ++x)
+                row[x] = !IsDead(line[x]);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // Terrains written as rows of text ("#" alive, "." dead) and a sink that records messages.
 
 #include "MdlGame.h"
+#include "RunTimeError.h"
 #include "SaveCodec.h"
 
 #include <QList>
@@ -54,6 +55,18 @@ inline bool AllNextFalse()
         if (terrain.Data()[i].Next != MdlGame::False)
             return false;
     return true;
+}
+
+// 0 when call returns normally, else the number of the run-time error it throws.
+template <class Call>
+int ErrorNumberOf(Call call)
+{
+    try {
+        call();
+    } catch (const MdlGame::RunTimeError &error) {
+        return error.Number();
+    }
+    return 0;
 }
 
 class RecordingSink : public Codec::MessageSink

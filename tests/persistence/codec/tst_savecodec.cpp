@@ -30,12 +30,7 @@ QByteArray WithHeaderCheck(QByteArray bytes)
 
 int ErrorNumber(QByteArrayView bytes, RecordingSink &sink)
 {
-    try {
-        Codec::ReadSaveFile(bytes, sink);
-    } catch (const RunTimeError &error) {
-        return error.Number();
-    }
-    return 0;
+    return ErrorNumberOf([&] { Codec::ReadSaveFile(bytes, sink); });
 }
 
 } // namespace

@@ -1,0 +1,177 @@
+#include "CodecTestSupport.h"
+#include "Picture.h"
+#include "RunTimeError.h"
+
+#include <QBuffer>
+#include <QTest>
+
+using namespace CodecTest;
+using MdlGame::RunTimeError;
+
+namespace {
+
+const QStringList Previous { "#....", ".....", "...#." };
+
+QByteArray Encode(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QImage Colours(const QList<QRgb> &pixels)
+{
+    QImage image(int(pixels.size()), 1, QImage::Format_ARGB32);
+    for (int x = 0; x < pixels.size(); ++x)
+        image.setPixel(x, 0, pixels[x]);
+    return image;
+}
+
+int DecodeError(QByteArrayView bytes)
+{
+    return ErrorNumberOf([&] { Codec::DecodePicture(bytes); });
+}
+
+} // namespace
+
+class TestPicture : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void exportIsBlackAndWhite()
+    {
+        SetTerrain({ "...", "###", "..." });
+        const QImage image
+            = Codec::DecodePicture(Codec::EncodeBmp(Codec::ExportImage(MdlGame::Terrain)));
+        QCOMPARE(image.size(), QSize(3, 3));
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 3; ++x)
+                QCOMPARE(image.pixel(x, y), y == 1 ? 0xFFFFFFFFu : 0xFF000000u);
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<int>("dimX");
+        QTest::addColumn<int>("dimY");
+        QTest::addColumn<bool>("mono");
+        for (const bool mono : { true, false }) {
+            for (const auto &[dimX, dimY] :
+                { std::pair { 1, 1 }, { 9, 2 }, { 17, 3 }, { 100, 100 } })
+                QTest::addRow("%d x %d, %s", dimX, dimY, mono ? "1-bit" : "24-bit")
+                    << dimX << dimY << mono;
+        }
+    }
+    void roundTrip()
+    {
+        QFETCH(int, dimX);
+        QFETCH(int, dimY);
+        QFETCH(bool, mono);
+        for (quint32 seed = 1; seed <= 5; ++seed) {
+            const QStringList rows = RandomRows(dimX, dimY, seed);
+            SetTerrain(rows);
+            QImage image = Codec::ExportImage(MdlGame::Terrain);
+            if (!mono)
+                image = image.convertToFormat(QImage::Format_RGB32);
+            const QByteArray bmp = Codec::EncodeBmp(image);
+            SetTerrain(Previous);
+            MdlGame::Terrain(0, 0).Next = MdlGame::True;
+            Codec::ImportImage(Codec::DecodePicture(bmp));
+            QCOMPARE(Rows(), rows);
+            QVERIFY(AllNextFalse());
+        }
+    }
+
+    void importDecidesByColour_data()
+    {
+        QTest::addColumn<QImage>("image");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("only opaque pure black is dead")
+            << Colours({ 0xFF000000, 0xFF010101, 0xFFFFFFFF, 0xFFFF0000, 0xFF000001, 0x00000000 })
+            << QStringList { ".#####" };
+        QImage indexed(3, 1, QImage::Format_Indexed8);
+        indexed.setColorTable({ qRgb(255, 255, 255), qRgb(0, 0, 0) });
+        indexed.setPixel(0, 0, 1);
+        indexed.setPixel(1, 0, 0);
+        indexed.setPixel(2, 0, 1);
+        QTest::newRow("palette with white first") << indexed << QStringList { ".#." };
+        QImage lines(20, 10, QImage::Format_RGB32);
+        lines.fill(Qt::white);
+        for (int x = 0; x < 20; ++x)
+            lines.setPixel(x, 4, qRgb(0, 0, 0));
+        QStringList ground(10, QString(20, '#'));
+        ground[4] = QString(20, '.');
+        QTest::newRow("black line on white ground, 20 x 10") << lines << ground;
+    }
+    void importDecidesByColour()
+    {
+        QFETCH(QImage, image);
+        QFETCH(QStringList, rows);
+        Codec::ImportImage(image);
+        QCOMPARE(Rows(), rows);
+    }
+
+    void importRefusesBadSizes_data()
+    {
+        QTest::addColumn<QImage>("image");
+        QTest::addColumn<int>("error");
+        QTest::newRow("null") << QImage() << 481;
+        QTest::newRow("32768 wide") << QImage(32768, 1, QImage::Format_Mono) << 6;
+    }
+    void importRefusesBadSizes()
+    {
+        QFETCH(QImage, image);
+        QFETCH(int, error);
+        SetTerrain(Previous);
+        QCOMPARE(ErrorNumberOf([&] { Codec::ImportImage(image); }), error);
+        QCOMPARE(Rows(), Previous);
+    }
+
+    void decodeRefuses_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QImage picture(5, 3, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("text") << QByteArray("5,5\n1,2\n");
+        QTest::newRow("a PNG named bmp") << Encode(picture, "png");
+        QByteArray bmp = Encode(picture, "bmp");
+        bmp[0] = 'C';
+        QTest::newRow("BMP with a foreign signature") << bmp;
+    }
+    void decodeRefuses()
+    {
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(DecodeError(bytes), 481);
+    }
+
+    // Qt itself decodes a truncated BMP, with garbage for the missing pixels.
+    void decodeRefusesTruncatedBmp_data()
+    {
+        QTest::addColumn<QImage::Format>("format");
+        QTest::newRow("1-bit") << QImage::Format_Mono;
+        QTest::newRow("24-bit") << QImage::Format_RGB32;
+        QTest::newRow("8-bit") << QImage::Format_Indexed8;
+    }
+    void decodeRefusesTruncatedBmp()
+    {
+        QFETCH(QImage::Format, format);
+        SetTerrain(RandomRows(33, 7, 1));
+        const QImage image = Codec::ExportImage(MdlGame::Terrain).convertToFormat(format);
+        const QByteArray bmp = Encode(image, "bmp");
+        QCOMPARE(Codec::DecodePicture(bmp).convertToFormat(QImage::Format_RGB32),
+            image.convertToFormat(QImage::Format_RGB32));
+        for (qsizetype length = 0; length < bmp.size(); ++length)
+            QCOMPARE(DecodeError(bmp.left(length)), 481);
+    }
+
+    void encodeRefusesNullImage()
+    {
+        QVERIFY_THROWS_EXCEPTION(RunTimeError, Codec::EncodeBmp(QImage()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPicture)
+#include "tst_picture.moc"
