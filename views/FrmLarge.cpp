@@ -237,27 +237,35 @@ QRect FrmLarge::DeviceRect(QRect logical) const
 }
 
 // Every device pixel shows the cell under its centre: black outside the terrain, so that a
-// terrain smaller than the window sits in the top-left corner and nothing stale remains.
+// terrain smaller than the window sits in the top-left corner and nothing stale remains. The
+// work goes in square tiles because the terrain runs by columns and the picture by rows.
 void FrmLarge::RenderCells(QRect deviceArea)
 {
     const double ratio = devicePixelRatioF();
     const int dimX = Terrain.DimX();
     const int dimY = Terrain.DimY();
-    std::vector<int> columnOf(std::size_t(deviceArea.width()));
+    std::vector<const MdlGame::Cell *> columnOf(std::size_t(deviceArea.width()));
     for (int i = 0; i < deviceArea.width(); ++i) {
         const int x = int((deviceArea.x() + i + 0.5) / ratio);
-        columnOf[std::size_t(i)] = x < dimX ? x : -1;
+        columnOf[std::size_t(i)] = x < dimX ? Terrain.Column(x) : nullptr;
     }
-    for (int dy = deviceArea.top(); dy <= deviceArea.bottom(); ++dy) {
-        QRgb *line = reinterpret_cast<QRgb *>(cells_.scanLine(dy)) + deviceArea.x();
-        const int y = int((dy + 0.5) / ratio);
-        if (y >= dimY) {
-            std::fill(line, line + deviceArea.width(), Dead);
-            continue;
-        }
-        for (int i = 0; i < deviceArea.width(); ++i) {
-            const int x = columnOf[std::size_t(i)];
-            line[i] = x >= 0 && Terrain(x, y).Current == MdlGame::True ? Alive : Dead;
+    constexpr int Tile = 32;
+    for (int top = deviceArea.top(); top <= deviceArea.bottom(); top += Tile) {
+        const int bottom = std::min(top + Tile - 1, deviceArea.bottom());
+        for (int first = 0; first < deviceArea.width(); first += Tile) {
+            const int last = std::min(first + Tile, deviceArea.width());
+            for (int dy = top; dy <= bottom; ++dy) {
+                QRgb *line = reinterpret_cast<QRgb *>(cells_.scanLine(dy)) + deviceArea.x();
+                const int y = int((dy + 0.5) / ratio);
+                if (y >= dimY) {
+                    std::fill(line + first, line + last, Dead);
+                    continue;
+                }
+                for (int i = first; i < last; ++i) {
+                    const MdlGame::Cell *column = columnOf[std::size_t(i)];
+                    line[i] = column && column[y].Current == MdlGame::True ? Alive : Dead;
+                }
+            }
         }
     }
 }
