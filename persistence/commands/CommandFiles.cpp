@@ -1,0 +1,107 @@
+#include "CommandFiles.h"
+
+#include "Toolkit.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <new>
+#include <stdexcept>
+
+namespace MdlGame {
+
+void CheckSafeName(const QString &name)
+{
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || name.contains(QChar(0)) || name == QLatin1String(".") || name == QLatin1String(".."))
+        throw RunTimeError(ErrorCode::BadFileName);
+}
+
+QString ProgramFileFor(const QString &name, const QString &extension)
+{
+    CheckSafeName(name);
+    const QString fileName = name + extension;
+    const QString existing = Toolkit::FindFileNoCase(fileName);
+    return existing.isEmpty() ? Toolkit::ProgramPath(fileName) : existing;
+}
+
+RunTimeError OpenError(const QFileDevice &file, Access access)
+{
+    const QFileInfo info(file.fileName());
+    if (info.isDir())
+        return RunTimeError(ErrorCode::PathFileAccess);
+    if (!QFileInfo(info.absolutePath()).isDir())
+        return RunTimeError(ErrorCode::PathNotFound);
+    switch (file.error()) {
+    case QFileDevice::PermissionsError:
+        return RunTimeError(ErrorCode::PermissionDenied);
+    case QFileDevice::ResourceError:
+        return RunTimeError(ErrorCode::DiskFull);
+    default:
+        break;
+    }
+    if (!info.exists() && access == Access::Read)
+        return RunTimeError(ErrorCode::FileNotFound);
+    return RunTimeError(ErrorCode::PathFileAccess);
+}
+
+RunTimeError WriteError(const QFileDevice &file)
+{
+    // Qt reports a full disk (ENOSPC) as a resource error.
+    if (file.error() == QFileDevice::ResourceError)
+        return RunTimeError(ErrorCode::DiskFull);
+    return RunTimeError(ErrorCode::DeviceIo);
+}
+
+RunTimeError ReadError()
+{
+    return RunTimeError(ErrorCode::DeviceIo);
+}
+
+void WriteFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo existing(path);
+    if (existing.exists() && !existing.isDir() && !existing.isWritable())
+        throw RunTimeError(ErrorCode::PermissionDenied);
+    // QSaveFile writes a temporary file beside the target and renames it over the target on
+    // commit; without the direct-write fallback a failure never touches the old file.
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        throw OpenError(file, Access::Write);
+    // Qt 6.4's commit() renames even when flushing its buffer failed (a file-size limit left
+    // a truncated file in place of the old one): flush and check first.
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError)
+        throw WriteError(file);
+    if (!file.commit())
+        throw WriteError(file);
+}
+
+QByteArray ReadWholeFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw OpenError(file, Access::Read);
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw ReadError();
+    return bytes;
+}
+
+RunTimeError CaughtRunTimeError()
+{
+    try {
+        throw;
+    } catch (const RunTimeError &error) {
+        return error;
+    } catch (const std::bad_alloc &) {
+        return RunTimeError(ErrorCode::OutOfMemory);
+    } catch (const std::invalid_argument &) {
+        return RunTimeError(ErrorCode::Overflow);
+    } catch (const std::out_of_range &) {
+        return RunTimeError(ErrorCode::Overflow);
+    } catch (...) {
+        return RunTimeError(ErrorCode::DeviceIo);
+    }
+}
+
+} // namespace MdlGame

@@ -1,0 +1,30 @@
+#pragma once
+
+// The save and load commands of the command panel, and the picture import and export they use.
+
+#include <QString>
+
+namespace MdlGame {
+
+// Saves the terrain under a name the user types, as a save file or a BMP picture. Reports
+// every failure itself (message box, Errors.log) and always returns normally.
+void SaveFile();
+
+// Replaces the terrain by a file chosen in the load dialog, then repaints and stops the
+// simulation. Reports every failure itself and always returns normally.
+void LoadFile();
+
+// True while LoadFile reads a chosen file and until it has stopped the simulation: a timer
+// tick must not step a terrain that is only partly loaded.
+bool LoadInProgress();
+
+// Exports the terrain through Pict as name + ".bmp" in the program directory, white alive and
+// black dead. Throws RunTimeError.
+void ExportPicture(const QString &name);
+
+// Re-creates the terrain from the picture at path (pure black dead, any other colour alive)
+// and repaints. Throws RunTimeError before the terrain is touched when the file is not a
+// decodable picture.
+void ImportPicture(const QString &path);
+
+} // namespace MdlGame

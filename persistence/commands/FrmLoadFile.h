@@ -1,0 +1,44 @@
+#pragma once
+
+// The load dialog: lists the saved patterns of the program directory and hands the chosen one
+// back in FileName. Each load creates, shows modally and destroys a new one.
+
+#include <QDialog>
+#include <QString>
+
+class QListWidget;
+class QPushButton;
+
+class FrmLoadFile : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Lists the directory at once, before the dialog is shown; with nothing to list it shows
+    // its message and leaves only "&Annuler" usable.
+    explicit FrmLoadFile(QWidget *parent = nullptr);
+
+    // The program directory, the separator, the entry's name part, "." and its type in
+    // capitals; empty after a cancel or when nothing was listed.
+    QString FileName;
+
+    QListWidget *Lst;
+    QPushButton *CmdOpen;
+    QPushButton *CmdCancel;
+
+    // The list entry for a file name ("KOX glider" for "glider.kox"), or empty text when the
+    // file is not one the dialog lists.
+    static QString EntryFor(const QString &fileName);
+
+    void CmdOpen_Click();
+    void CmdCancel_Click();
+    void Lst_DblClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    // Escape and a close request from the window system both cancel.
+    void reject() override;
+
+private:
+    void Form_Load();
+};

@@ -1,0 +1,141 @@
+#include "Commands.h"
+
+#include "CellList.h"
+#include "CommandFiles.h"
+#include "FrmLoadFile.h"
+#include "MdlGame.h"
+#include "SaveCodec.h"
+#include "Toolkit.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace MdlGame {
+
+namespace {
+
+bool loading = false;
+
+class LoadingScope
+{
+public:
+    LoadingScope() { loading = true; }
+    ~LoadingScope() { loading = false; }
+    LoadingScope(const LoadingScope &) = delete;
+    LoadingScope &operator=(const LoadingScope &) = delete;
+};
+
+Toolkit::Icon IconOf(Codec::BoxIcon icon)
+{
+    switch (icon) {
+    case Codec::BoxIcon::Critical:
+        return Toolkit::Icon::Critical;
+    case Codec::BoxIcon::Warning:
+        return Toolkit::Icon::Warning;
+    case Codec::BoxIcon::Information:
+        return Toolkit::Icon::Information;
+    case Codec::BoxIcon::Question:
+        return Toolkit::Icon::Question;
+    }
+    return Toolkit::Icon::None;
+}
+
+// The reader's refusals and damaged-row notices, each a box waiting for its OK.
+class MessageBoxSink final : public Codec::MessageSink
+{
+public:
+    void Show(const Codec::ReaderMessage &message) override
+    {
+        Toolkit::MsgBox(message.text, message.title, IconOf(message.icon));
+    }
+};
+
+void ReadCellListFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw OpenError(file, Access::Read);
+    Codec::ReadCellList(file);
+    file.close();
+    RefreshViews();
+}
+
+void ReadSaveFileAt(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw OpenError(file, Access::Read);
+    // Mapped rather than copied: a plain save of the largest terrain is over 100 MB.
+    QByteArray copy;
+    QByteArrayView bytes;
+    if (file.size() > 0) {
+        if (const uchar *mapped = file.map(0, file.size()))
+            bytes = QByteArrayView(mapped, file.size());
+        else
+            bytes = copy = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw ReadError();
+    }
+    MessageBoxSink sink;
+    Codec::ReadSaveFile(bytes, sink);
+}
+
+// Steps 3 and 4 for the name the dialog gave.
+void ReadChosenFile(const QString &fileName)
+{
+    // The dialog spells the type in capitals; the file is found whatever its case.
+    const QString path = Toolkit::FindFileNoCase(QFileInfo(fileName).fileName());
+    if (path.isEmpty())
+        return;
+    const QString ending = fileName.right(3).toLower();
+    if (ending == QLatin1String("bmp"))
+        ImportPicture(path);
+    else if (ending == QLatin1String("txt"))
+        ReadCellListFile(path);
+    else
+        ReadSaveFileAt(path);
+}
+
+} // namespace
+
+bool LoadInProgress()
+{
+    return loading;
+}
+
+void LoadFile()
+{
+    // A click on "&Charger" during the picture import's event pass must not start a second
+    // load into the terrain being filled.
+    if (loading)
+        return;
+    QString fileName;
+    bool failed = false;
+    try {
+        // Destroyed before reading, and by the unwinding when an error arises while it exists.
+        FrmLoadFile dialog;
+        dialog.exec();
+        fileName = dialog.FileName;
+    } catch (...) {
+        failed = true;
+    }
+    if (!failed && fileName.isEmpty())
+        return;
+
+    LoadingScope scope;
+    if (!failed) {
+        try {
+            ReadChosenFile(fileName);
+        } catch (...) {
+            failed = true;
+        }
+    }
+    if (failed)
+        Toolkit::MsgBox(QStringLiteral("Une erreur est survenue lors du chargement de la "
+                                       "sauvegarde. Sauvegarde non chargée."),
+            QStringLiteral("Erreur"), Toolkit::Icon::Warning);
+    RefreshViews();
+    CurrentHost().SwitchTimer1Off();
+}
+
+} // namespace MdlGame

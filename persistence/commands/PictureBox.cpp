@@ -1,0 +1,107 @@
+#include "PictureBox.h"
+
+#include "CommandFiles.h"
+#include "Picture.h"
+#include "RunTimeError.h"
+
+#include <QPainter>
+#include <QPointer>
+
+namespace {
+
+constexpr int MaxSide = 32767;
+
+void CheckSize(int width, int height)
+{
+    if (width < 1 || height < 1 || width > MaxSide || height > MaxSide)
+        throw MdlGame::RunTimeError(MdlGame::ErrorCode::Overflow);
+}
+
+QPointer<PictureBox> registered;
+
+} // namespace
+
+PictureBox::PictureBox(QWidget *parent)
+    : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+    hide();
+}
+
+void PictureBox::SetPictureSize(int width, int height)
+{
+    CheckSize(width, height);
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        throw MdlGame::RunTimeError(MdlGame::ErrorCode::OutOfMemory);
+    image.fill(Qt::white);
+    SetPicture(std::move(image));
+}
+
+void PictureBox::PSet(int x, int y, QRgb colour)
+{
+    if (!image_.valid(x, y))
+        return;
+    // An indexed picture (a loaded 1-bit BMP) takes palette indices, not colours.
+    if (image_.format() != QImage::Format_RGB32)
+        image_ = image_.convertToFormat(QImage::Format_RGB32);
+    image_.setPixel(x, y, colour);
+    update(x, y, 1, 1);
+}
+
+std::int32_t PictureBox::Point(int x, int y) const
+{
+    if (!image_.valid(x, y))
+        return -1;
+    return std::int32_t(image_.pixel(x, y) & 0x00FFFFFFu);
+}
+
+void PictureBox::SetPicture(QImage image)
+{
+    CheckSize(image.width(), image.height());
+    image_ = std::move(image);
+    resize(image_.size());
+    update();
+}
+
+void PictureBox::LoadPicture(const QString &path)
+{
+    const QByteArray bytes = MdlGame::ReadWholeFile(path);
+    SetPicture(Codec::DecodePicture(bytes));
+}
+
+void PictureBox::SavePicture(const QString &path) const
+{
+    const QByteArray bytes = Codec::EncodeBmp(image_);
+    if (bytes.isEmpty())
+        throw MdlGame::RunTimeError(MdlGame::ErrorCode::DeviceIo);
+    MdlGame::WriteFileAtomically(path, bytes);
+}
+
+void PictureBox::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    QPainter painter(this);
+    painter.drawImage(0, 0, image_);
+}
+
+namespace MdlGame {
+
+void RegisterPict(PictureBox *pict)
+{
+    registered = pict;
+}
+
+PictureBox &Pict()
+{
+    if (registered)
+        return *registered;
+    // Never shown and kept to the end of the run, like the task-bar window's own box.
+    static PictureBox *fallback = new PictureBox;
+    return *fallback;
+}
+
+} // namespace MdlGame

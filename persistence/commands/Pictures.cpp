@@ -1,0 +1,30 @@
+#include "Commands.h"
+
+#include "CommandFiles.h"
+#include "MdlGame.h"
+#include "Picture.h"
+#include "PictureBox.h"
+#include "Toolkit.h"
+
+namespace MdlGame {
+
+void ExportPicture(const QString &name)
+{
+    const QString path = ProgramFileFor(name, QStringLiteral(".bmp"));
+    PictureBox &pict = Pict();
+    pict.SetPicture(Codec::ExportImage(Terrain));
+    pict.SavePicture(path);
+}
+
+void ImportPicture(const QString &path)
+{
+    PictureBox &pict = Pict();
+    pict.LoadPicture(path);
+    // The box takes its new size before it is measured; LoadInProgress keeps the simulation
+    // timer from stepping the terrain meanwhile.
+    Toolkit::DoEvents();
+    Codec::ImportImage(pict.Picture());
+    RefreshViews();
+}
+
+} // namespace MdlGame

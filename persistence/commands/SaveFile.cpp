@@ -1,0 +1,78 @@
+#include "Commands.h"
+
+#include "CommandFiles.h"
+#include "ErrorLog.h"
+#include "MdlGame.h"
+#include "SaveCodec.h"
+#include "Toolkit.h"
+
+namespace MdlGame {
+
+namespace {
+
+using Toolkit::Answer;
+using Toolkit::Buttons;
+using Toolkit::Icon;
+
+bool Ask(const QString &text, const QString &title, Answer defaultButton)
+{
+    return Toolkit::MsgBox(text, title, Icon::Question, Buttons::YesNo, defaultButton)
+        == Answer::Yes;
+}
+
+// Steps 1 to 7; a run-time error leaves them for the clean-up.
+void SaveSteps()
+{
+    if (Terrain.LiveCount() < 3) {
+        Toolkit::MsgBox(QStringLiteral("Pas assez de cellules actives pour pouvoir enregistrer."),
+            QStringLiteral("Impossible d'enregistrer"), Icon::Warning);
+        return;
+    }
+    const QString name = Toolkit::InputBox(QStringLiteral("Entrez le nom de la sauvegarde."),
+        QStringLiteral("Enregistrer le tableau"));
+    if (name.isEmpty())
+        return;
+
+    CheckSafeName(name);
+    const QString saveName = name + QStringLiteral(".kox");
+    // Matched without regard to case, so that the file asked about is the one replaced.
+    const QString existing = Toolkit::FindFileNoCase(saveName);
+    if (!existing.isEmpty()
+        && !Ask(QStringLiteral("Fichier déjà existant, voulez-vous le réécrire ?"),
+            QStringLiteral("Sauvegarde existante"), Answer::No))
+        return;
+
+    if (Ask(QStringLiteral("Voulez-vous enregistrer le fichier au format BMP ?"),
+            QStringLiteral("Enregistrer"), Answer::No)) {
+        ExportPicture(name);
+        return;
+    }
+    const int version = Ask(QStringLiteral("Voulez-vous compresser la sauvegarde ?"),
+                            QStringLiteral("Compression ?"), Answer::Yes)
+        ? 2
+        : 1;
+    // Written whole in memory, then swapped in: a failure leaves the previous save as it was.
+    const QByteArray bytes = Codec::WriteSaveFile(Terrain, version);
+    WriteFileAtomically(existing.isEmpty() ? Toolkit::ProgramPath(saveName) : existing, bytes);
+}
+
+} // namespace
+
+void SaveFile()
+{
+    try {
+        SaveSteps();
+    } catch (...) {
+        const RunTimeError error = CaughtRunTimeError();
+        try {
+            MdlPublic::LogError(QStringLiteral("SaveFile"), error, 0);
+        } catch (...) {
+            // The log is out of reach; the user still hears of the failed save below.
+        }
+        Toolkit::MsgBox(QStringLiteral("Une erreur est survenue lors de la sauvegarde, le fichier "
+                                       "est probablement endomagé et inutilisable"),
+            QStringLiteral("Erreur"), Icon::Warning);
+    }
+}
+
+} // namespace MdlGame
