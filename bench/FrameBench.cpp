@@ -1,0 +1,158 @@
+// Whole frames as the simulation timer makes them: the step, then both views repainted into
+// their offscreen buffers; the zoom window's refresh alone; the zoom-area fit of a huge terrain.
+
+#include "BenchSupport.h"
+#include "FrmLarge.h"
+#include "FrmLoupe.h"
+#include "MdlGame.h"
+#include "StepKernel.h"
+#include "ZoomArea.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace MdlGame;
+
+namespace {
+
+// The shell's host without the panel: the repaints and the fit are the views' own.
+class ViewsHost : public Host
+{
+public:
+    void SetLblCount(std::int64_t) override { }
+    void SetLblIte(std::int64_t) override { }
+    void SwitchTimer1Off() override { }
+    void PaintOverview() override { FrmLarge::Instance()->Form_Paint(); }
+    void RefreshZoom() override { FrmLoupe::Instance()->RefreshTerrain(); }
+    void FitZoomArea() override { MdlGame::FitZoomArea(); }
+};
+
+// Both views repaint on the next pass of the event loop; a frame ends when that pass is done.
+void Flush()
+{
+    QCoreApplication::processEvents();
+}
+
+void Prepare(QSize zoomWindow, int dim)
+{
+    FrmLoupe *loupe = FrmLoupe::Instance();
+    loupe->resize(zoomWindow);
+    ResizeTerrain(dim, dim);
+    loupe->Timer1_Timer();
+    Bench::FillSoup(Terrain);
+    RefreshViews();
+    Flush();
+}
+
+std::string Name(const char *what, int dim, QSize zoom)
+{
+    return std::string(what) + " " + Bench::Size(dim, dim) + " zoom "
+        + Bench::Size(zoom.width(), zoom.height());
+}
+
+void AddFrames(int dim, QSize zoom, double maxMs)
+{
+    const std::string literal = Name("frame literal", dim, zoom);
+    Bench::Add({ .name = literal }, [=](benchmark::State &state) {
+        Prepare(zoom, dim);
+        for (auto _ : state) {
+            Bench::LiteralStep(Terrain);
+            RefreshViews();
+            Flush();
+        }
+    })->Iterations(dim > 1000 ? 5 : 50);
+    Bench::Add({ .name = Name("frame", dim, zoom), .baseline = literal, .maxMs = maxMs },
+        [=](benchmark::State &state) {
+            Prepare(zoom, dim);
+            for (auto _ : state) {
+                NextGeneration();
+                Flush();
+            }
+        });
+}
+
+// The cells change between two refreshes, as they do after a step.
+void ZoomRefresh(benchmark::State &state, QSize zoom)
+{
+    Prepare(zoom, 1000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        StepKernel::Step(Terrain);
+        state.ResumeTiming();
+        FrmLoupe::Instance()->RefreshTerrain();
+        Flush();
+    }
+}
+
+void FitAfterResize(benchmark::State &state, int dim)
+{
+    Prepare(QSize(512, 512), 100);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResizeTerrain(dim, dim);
+        state.ResumeTiming();
+        FitZoomArea();
+        Flush();
+        state.PauseTiming();
+        ResizeTerrain(100, 100);
+        state.ResumeTiming();
+        FitZoomArea();
+        Flush();
+    }
+}
+
+// Offscreen by default, on a screen as large as the desktop the program is used on.
+void UseOffscreenScreen(const QTemporaryDir &dir)
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qgetenv("QT_QPA_PLATFORM") != "offscreen")
+        return;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("screen.json"));
+    QFile config(path);
+    if (!config.open(QIODevice::WriteOnly))
+        return;
+    config.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920,
+        "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    config.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(path));
+}
+
+// The offscreen platform says so at every fixed-size change of the overview.
+void QuietSizeHints(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (!message.contains(QLatin1String("propagateSizeHints")))
+        qt_message_output(type, context, message);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir dir;
+    UseOffscreenScreen(dir);
+    qInstallMessageHandler(QuietSizeHints);
+    QApplication app(argc, argv);
+    ViewsHost host;
+    InstallHost(&host);
+    FrmLarge::Instance()->show();
+    FrmLoupe::Instance()->show();
+
+    for (QSize zoom : { QSize(512, 512), QSize(1920, 1080) }) {
+        AddFrames(100, zoom, 0);
+        AddFrames(1000, zoom, 3);
+        AddFrames(4096, zoom, 60);
+    }
+    Bench::Add({ .name = "zoom refresh 1920x1080", .maxMs = 2 },
+        [](benchmark::State &s) { ZoomRefresh(s, QSize(1920, 1080)); });
+    Bench::Add({ .name = "FitZoomArea 32767x32767 and back" },
+        [](benchmark::State &s) { FitAfterResize(s, 32767); });
+    const int status = Bench::Main(argc, argv);
+    const QSize screen = FrmLarge::Instance()->screen()->size();
+    std::printf("screen %dx%d, overview window in the last case %dx%d\n", screen.width(), screen.height(),
+        FrmLarge::Instance()->width(), FrmLarge::Instance()->height());
+    InstallHost(nullptr);
+    return status;
+}
