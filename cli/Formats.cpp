@@ -1,0 +1,118 @@
+#include "Formats.h"
+
+#include "CellList.h"
+#include "Picture.h"
+#include "RunTimeError.h"
+
+#include <QFile>
+
+namespace Cli {
+
+using MdlGame::ErrorCode;
+using MdlGame::RunTimeError;
+
+namespace {
+
+void Open(QFile &file)
+{
+    if (file.open(QIODevice::ReadOnly))
+        return;
+    throw RunTimeError(file.exists() ? ErrorCode::PathFileAccess : ErrorCode::FileNotFound);
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    Open(file);
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw RunTimeError(ErrorCode::DeviceIo);
+    return bytes;
+}
+
+Codec::ReadResult ReadSaveFile(const QString &path, Codec::MessageSink &sink)
+{
+    return Codec::ReadSaveFile(ReadAll(path), sink);
+}
+
+Codec::ReadResult ReadPicture(const QString &path, Codec::MessageSink &)
+{
+    Codec::ImportImage(Codec::DecodePicture(ReadAll(path)));
+    return Codec::ReadResult::Loaded;
+}
+
+Codec::ReadResult ReadCellList(const QString &path, Codec::MessageSink &)
+{
+    QFile file(path);
+    Open(file);
+    Codec::ReadCellList(file);
+    return Codec::ReadResult::Loaded;
+}
+
+QByteArray WriteSaveFile(const MdlGame::TerrainArray &terrain, const WriteOptions &options)
+{
+    return Codec::WriteSaveFile(terrain, options.plain ? 1 : 2);
+}
+
+QByteArray WritePicture(const MdlGame::TerrainArray &terrain, const WriteOptions &)
+{
+    return Codec::EncodeBmp(Codec::ExportImage(terrain));
+}
+
+QByteArray WriteCellList(const MdlGame::TerrainArray &terrain, const WriteOptions &)
+{
+    return Codec::WriteCellList(terrain);
+}
+
+bool EndsWith(const QString &path, const QString &ending)
+{
+    return !ending.isEmpty() && path.endsWith(ending, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+const QList<Format> &Formats()
+{
+    // The save file takes every input name that no other row claims.
+    static const QList<Format> formats {
+        { "image BMP", "bmp", ".bmp", ReadPicture, WritePicture },
+        { "liste de cellules", "txt", ".txt", ReadCellList, WriteCellList },
+        { "sauvegarde", "", ".kox", ReadSaveFile, WriteSaveFile },
+    };
+    return formats;
+}
+
+const Format &InputFormat(const QString &path)
+{
+    const Format *fallback = nullptr;
+    for (const Format &format : Formats()) {
+        if (!format.read)
+            continue;
+        if (EndsWith(path, format.inputEnding))
+            return format;
+        if (format.inputEnding.isEmpty())
+            fallback = &format;
+    }
+    return *fallback;
+}
+
+const Format *OutputFormat(const QString &path)
+{
+    for (const Format &format : Formats()) {
+        if (format.write && EndsWith(path, format.outputEnding))
+            return &format;
+    }
+    return nullptr;
+}
+
+QString OutputEndings()
+{
+    QStringList endings;
+    for (const Format &format : Formats()) {
+        if (format.write && !format.outputEnding.isEmpty())
+            endings << format.outputEnding;
+    }
+    return endings.join(QStringLiteral(", "));
+}
+
+} // namespace Cli

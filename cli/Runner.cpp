@@ -1,0 +1,166 @@
+#include "Runner.h"
+
+#include "Formats.h"
+#include "MdlGame.h"
+#include "RunTimeError.h"
+
+#include <QSaveFile>
+#include <cstdio>
+#include <optional>
+
+namespace Cli {
+
+namespace {
+
+constexpr int Done = 0;
+constexpr int Failed = 1;
+constexpr int BadArguments = 2;
+
+const char Usage[] = "usage: jeudelavie-cli run INPUT [-n N] [-o OUTPUT] [--plain]";
+
+// UTF-8 whatever the locale says, one line at a time.
+void Line(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+class StderrSink : public Codec::MessageSink
+{
+public:
+    void Show(const Codec::ReaderMessage &message) override
+    {
+        Line(stderr, message.title + QStringLiteral(": ") + message.text);
+    }
+};
+
+struct Options
+{
+    QString input;
+    QString output;
+    qint64 generations = 0;
+    bool plain = false;
+    bool help = false;
+};
+
+struct ArgumentError
+{
+    QString reason;
+};
+
+QString Next(const QStringList &arguments, qsizetype &i)
+{
+    if (++i >= arguments.size())
+        throw ArgumentError { QStringLiteral("valeur manquante après %1").arg(arguments[i - 1]) };
+    return arguments[i];
+}
+
+Options Parse(const QStringList &arguments)
+{
+    Options options;
+    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+        options.help = true;
+        return options;
+    }
+    if (arguments.size() < 2 || arguments[1] != QStringLiteral("run"))
+        throw ArgumentError { QStringLiteral("commande attendue : run") };
+    for (qsizetype i = 2; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == QStringLiteral("-n")) {
+            bool ok = false;
+            const QString value = Next(arguments, i);
+            options.generations = value.toLongLong(&ok);
+            if (!ok || options.generations < 0)
+                throw ArgumentError {
+                    QStringLiteral("nombre de générations incorrect : %1").arg(value)
+                };
+        } else if (argument == QStringLiteral("-o")) {
+            options.output = Next(arguments, i);
+        } else if (argument == QStringLiteral("--plain")) {
+            options.plain = true;
+        } else if (argument.startsWith(u'-') && argument.size() > 1) {
+            throw ArgumentError { QStringLiteral("option inconnue : %1").arg(argument) };
+        } else if (options.input.isEmpty()) {
+            options.input = argument;
+        } else {
+            throw ArgumentError { QStringLiteral("argument en trop : %1").arg(argument) };
+        }
+    }
+    if (options.input.isEmpty())
+        throw ArgumentError { QStringLiteral("fichier d'entrée manquant") };
+    if (!options.output.isEmpty() && !OutputFormat(options.output))
+        throw ArgumentError { QStringLiteral("fin de nom de sortie inconnue : %1 (%2)")
+                                  .arg(options.output, OutputEndings()) };
+    return options;
+}
+
+bool Load(const QString &input)
+{
+    StderrSink sink;
+    try {
+        return InputFormat(input).read(input, sink) == Codec::ReadResult::Loaded;
+    } catch (const MdlGame::RunTimeError &error) {
+        // The load command's general message, with the cause it does not show.
+        Line(stderr,
+            QStringLiteral("Erreur: Une erreur est survenue lors du chargement de la sauvegarde. "
+                           "Sauvegarde non chargée. (erreur n°%1 : %2)")
+                .arg(error.Number())
+                .arg(QString::fromStdString(error.Description())));
+        return false;
+    }
+}
+
+bool Save(const QString &output, const WriteOptions &options)
+{
+    QString reason;
+    try {
+        const QByteArray bytes = OutputFormat(output)->write(MdlGame::Terrain, options);
+        QSaveFile file(output);
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+            return true;
+        reason = file.errorString();
+    } catch (const MdlGame::RunTimeError &error) {
+        reason = QString::fromStdString(error.Description());
+    }
+    Line(stderr,
+        QStringLiteral("jeudelavie-cli: écriture de %1 impossible : %2").arg(output, reason));
+    return false;
+}
+
+} // namespace
+
+int Run(const QStringList &arguments)
+{
+    Options options;
+    try {
+        options = Parse(arguments);
+    } catch (const ArgumentError &error) {
+        Line(stderr, QStringLiteral("jeudelavie-cli: ") + error.reason);
+        Line(stderr, QString::fromLatin1(Usage));
+        return BadArguments;
+    }
+    if (options.help) {
+        Line(stdout, QString::fromLatin1(Usage));
+        Line(stdout,
+            QStringLiteral("Charge INPUT (fin de nom bmp : image, txt : liste de cellules, "
+                           "sinon sauvegarde), calcule N générations (0 par défaut) et écrit "
+                           "OUTPUT selon sa fin de nom (%1) ; --plain : sauvegarde non "
+                           "compressée.")
+                .arg(OutputEndings()));
+        return Done;
+    }
+    if (!Load(options.input))
+        return Failed;
+    for (qint64 i = 0; i < options.generations; ++i)
+        MdlGame::NextGeneration();
+    if (!options.output.isEmpty() && !Save(options.output, WriteOptions { options.plain }))
+        return Failed;
+    Line(stdout,
+        QStringLiteral("live=%1 generation=%2")
+            .arg(MdlGame::Terrain.LiveCount())
+            .arg(MdlGame::GenerationCount));
+    return Done;
+}
+
+} // namespace Cli

@@ -1,0 +1,302 @@
+#include "CellList.h"
+#include "CodecTestSupport.h"
+#include "Picture.h"
+#include "SaveCodec.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace CodecTest;
+
+namespace {
+
+const QString Usage = "usage: jeudelavie-cli run INPUT [-n N] [-o OUTPUT] [--plain]";
+const QString GeneralError = "Erreur: Une erreur est survenue lors du chargement de la "
+                             "sauvegarde. Sauvegarde non chargée. (erreur n°%1 : %2)";
+const QStringList Blinker { ".....", "..#..", "..#..", "..#..", "....." };
+const QStringList BlinkerTurned { ".....", ".....", ".###.", ".....", "....." };
+
+QByteArray SaveFile(const QStringList &rows, int version = 1)
+{
+    SetTerrain(rows);
+    return Codec::WriteSaveFile(MdlGame::Terrain, version);
+}
+
+QByteArray Bmp(const QStringList &rows)
+{
+    SetTerrain(rows);
+    return Codec::EncodeBmp(Codec::ExportImage(MdlGame::Terrain));
+}
+
+QByteArray Png()
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return bytes;
+}
+
+QByteArray WithByte(QByteArray bytes, int offset, char value)
+{
+    bytes[offset] = value;
+    return bytes;
+}
+
+QStringList Lines(const QByteArray &bytes)
+{
+    QStringList lines = QString::fromUtf8(bytes).split(u'\n');
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+struct Outcome
+{
+    int exitCode = -1;
+    QStringList out;
+    QStringList err;
+};
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString Path(const QString &name) const { return dir.filePath(name); }
+
+    void Write(const QString &name, const QByteArray &bytes) const
+    {
+        QFile file(Path(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QByteArray Contents(const QString &name) const
+    {
+        QFile file(Path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    Outcome Run(const QStringList &arguments) const
+    {
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        // Messages must come out in UTF-8 even where the locale says otherwise.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LC_ALL", "C");
+        process.setProcessEnvironment(environment);
+        process.start(JDLV_CLI_PATH, arguments);
+        Outcome outcome;
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+            return outcome;
+        outcome.exitCode = process.exitCode();
+        outcome.out = Lines(process.readAllStandardOutput());
+        outcome.err = Lines(process.readAllStandardError());
+        return outcome;
+    }
+
+private slots:
+    void init() { QVERIFY(dir.isValid()); }
+    void cleanup()
+    {
+        for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(Path(name));
+    }
+
+    void load_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QStringList>("err");
+        const QByteArray blinker = SaveFile(Blinker);
+        const QByteArray glider = "6,6\n1,0\n2,1\n0,2\n1,2\n2,2\n";
+        const QStringList none;
+        QTest::newRow("save file, one step")
+            << "blinker.kox" << blinker << QStringList { "-n", "1" } << 0 << "live=3 generation=1"
+            << none;
+        QTest::newRow("save file, no step by default")
+            << "blinker.kox" << SaveFile(Blinker, 2) << none << 0 << "live=3 generation=0" << none;
+        QTest::newRow("list ending in capitals, a glider in four steps")
+            << "glider.TXT" << glider << QStringList { "-n", "4" } << 0 << "live=5 generation=4"
+            << none;
+        QTest::newRow("picture ending in mixed case")
+            << "blinker.Bmp" << Bmp(Blinker) << none << 0 << "live=3 generation=0" << none;
+        QTest::newRow("a name ending in bmp without a point is a picture")
+            << "notebmp" << Bmp(Blinker) << none << 0 << "live=3 generation=0" << none;
+        QTest::newRow("any other name is a save file")
+            << "blinker.dat" << blinker << none << 0 << "live=3 generation=0" << none;
+        QTest::newRow("dies out: the clear sets the generation back to 0")
+            << "one.kox" << SaveFile({ "#.", ".." }) << QStringList { "-n", "3" } << 0
+            << "live=0 generation=0" << none;
+        QTest::newRow("damaged row loads on")
+            << "damaged.kox" << WithByte(blinker, 13 + 2 * 2, 0x30) << none << 0
+            << "live=4 generation=0"
+            << QStringList {
+                   "Ligne corrompue: La ligne n°3 est corrompue, poursuite du chargement."
+               };
+
+        QTest::newRow("unknown version")
+            << "v3.kox" << WithByte(blinker, 7, 3) << none << 1 << ""
+            << QStringList { "Ouverture: Version de fichier inconnue. Chargement impossible." };
+        QTest::newRow("damaged header")
+            << "header.kox" << WithByte(blinker, 12, 0) << none << 1 << ""
+            << QStringList {
+                   "Fichier corrupu: Entête du fichier corrompue, fichier non chargeable."
+               };
+        QTest::newRow("foreign file")
+            << "foreign.kox" << WithByte(WithByte(blinker, 0, 'k'), 12, char(blinker[12] ^ 0x20))
+            << none << 1 << ""
+            << QStringList { "Fichier: Fichier non destiné à ce programme, chargement annulé." };
+        QTest::newRow("truncated save file")
+            << "short.kox" << blinker.left(blinker.size() - 1) << none << 1 << ""
+            << QStringList { GeneralError.arg(62).arg("L'entrée dépasse la fin de fichier") };
+        QTest::newRow("width 40000")
+            << "wide.kox" << QByteArray::fromHex("4B6F74726162 00 01 9C40 0001 02") << none << 1
+            << "" << QStringList { GeneralError.arg(6).arg("Dépassement de capacité") };
+        QTest::newRow("list naming a cell outside the terrain")
+            << "outside.txt" << QByteArray("5,5\n1,1\n5,0\n") << none << 1 << ""
+            << QStringList { GeneralError.arg(9).arg("L'indice n'appartient pas à la sélection") };
+        QTest::newRow("save file named as a list")
+            << "blinker.txt" << blinker << none << 1 << ""
+            << QStringList { GeneralError.arg(13).arg("Type incompatible") };
+        QTest::newRow("PNG named bmp")
+            << "png.bmp" << Png() << none << 1 << ""
+            << QStringList { GeneralError.arg(481).arg("Image incorrecte") };
+    }
+    void load()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, options);
+        QFETCH(int, exitCode);
+        QFETCH(QString, last);
+        QFETCH(QStringList, err);
+        Write(name, bytes);
+        const Outcome outcome = Run(QStringList { "run", name, "-o", "out.kox" } + options);
+        QCOMPARE(outcome.exitCode, exitCode);
+        QCOMPARE(outcome.err, err);
+        QCOMPARE(outcome.out.isEmpty() ? QString() : outcome.out.back(), last);
+        QCOMPARE(QFile::exists(Path("out.kox")), exitCode == 0);
+    }
+
+    void missingInput()
+    {
+        const Outcome outcome = Run({ "run", "absent.kox", "-o", "out.kox" });
+        QCOMPARE(outcome.exitCode, 1);
+        QCOMPARE(outcome.err, QStringList { GeneralError.arg(53).arg("Fichier introuvable") });
+        QVERIFY(!QFile::exists(Path("out.kox")));
+    }
+
+    void refusalLeavesExistingOutput()
+    {
+        Write("v3.kox", WithByte(SaveFile(Blinker), 7, 3));
+        Write("out.kox", "old");
+        QCOMPARE(Run({ "run", "v3.kox", "-o", "out.kox" }).exitCode, 1);
+        QCOMPARE(Contents("out.kox"), "old");
+    }
+
+    void output_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("version");
+        QTest::newRow("kox compressed by default") << "out.kox" << QStringList() << 2;
+        QTest::newRow("kox plain") << "out.kox" << QStringList { "--plain" } << 1;
+        QTest::newRow("ending in capitals") << "OUT.KOX" << QStringList() << 2;
+        QTest::newRow("picture") << "out.bmp" << QStringList() << 0;
+        QTest::newRow("live-cell list") << "out.txt" << QStringList() << 0;
+    }
+    void output()
+    {
+        QFETCH(QString, output);
+        QFETCH(QStringList, options);
+        QFETCH(int, version);
+        Write("blinker.kox", SaveFile(Blinker));
+        Write(output, "an older file, replaced");
+        const Outcome outcome
+            = Run(QStringList { "run", "blinker.kox", "-n", "1", "-o", output } + options);
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.out, QStringList { "live=3 generation=1" });
+        QCOMPARE(outcome.err, QStringList());
+        const QByteArray bytes = Contents(output);
+        SetTerrain({ "#" });
+        if (output.endsWith("bmp")) {
+            Codec::ImportImage(Codec::DecodePicture(bytes));
+        } else if (output.endsWith("txt")) {
+            QCOMPARE(bytes, "5,5\r\n1,2\r\n2,2\r\n3,2\r\n");
+            QBuffer in;
+            in.setData(bytes);
+            in.open(QIODevice::ReadOnly);
+            Codec::ReadCellList(in);
+        } else {
+            QCOMPARE(int(bytes.at(7)), version);
+            RecordingSink sink;
+            QCOMPARE(Codec::ReadSaveFile(bytes, sink), Codec::ReadResult::Loaded);
+        }
+        QCOMPARE(Rows(), BlinkerTurned);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2); // no temporary left
+    }
+
+    void unwritableOutput()
+    {
+        Write("blinker.kox", SaveFile(Blinker));
+        const Outcome outcome = Run({ "run", "blinker.kox", "-o", "no/such/dir/out.kox" });
+        QCOMPARE(outcome.exitCode, 1);
+        QCOMPARE(outcome.out, QStringList());
+        QCOMPARE(outcome.err.size(), 1);
+        QVERIFY2(outcome.err[0].startsWith("jeudelavie-cli: écriture de no/such/dir/out.kox "
+                                           "impossible : "),
+            qPrintable(outcome.err[0]));
+    }
+
+    void badArguments_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("nothing") << QStringList();
+        QTest::newRow("unknown command") << QStringList { "walk", "a.kox" };
+        QTest::newRow("no input") << QStringList { "run" };
+        QTest::newRow("two inputs") << QStringList { "run", "a.kox", "b.kox" };
+        QTest::newRow("-n without a value") << QStringList { "run", "a.kox", "-n" };
+        QTest::newRow("negative -n") << QStringList { "run", "a.kox", "-n", "-1" };
+        QTest::newRow("-n not a number") << QStringList { "run", "a.kox", "-n", "3x" };
+        QTest::newRow("-o without a value") << QStringList { "run", "a.kox", "-o" };
+        QTest::newRow("unknown option") << QStringList { "run", "a.kox", "--fast" };
+        QTest::newRow("unknown output ending") << QStringList { "run", "a.kox", "-o", "out.png" };
+    }
+    void badArguments()
+    {
+        QFETCH(QStringList, arguments);
+        Write("a.kox", SaveFile(Blinker));
+        const Outcome outcome = Run(arguments);
+        QCOMPARE(outcome.exitCode, 2);
+        QCOMPARE(outcome.out, QStringList());
+        QCOMPARE(outcome.err.size(), 2);
+        QVERIFY(outcome.err[0].startsWith("jeudelavie-cli: "));
+        QCOMPARE(outcome.err[1], Usage);
+        QVERIFY(!QFile::exists(Path("out.png")));
+    }
+
+    void help()
+    {
+        const Outcome outcome = Run({ "--help" });
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.out.value(0), Usage);
+        QCOMPARE(outcome.err, QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
