@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <random>
 #include <vector>
@@ -17,8 +18,7 @@ class SummaryReporter : public benchmark::ConsoleReporter
 public:
     SummaryReporter()
         : ConsoleReporter(OO_Tabular)
-    {
-    }
+    { }
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -141,6 +141,15 @@ std::int64_t LiteralStep(MdlGame::TerrainArray &terrain)
 std::string Size(int dimX, int dimY)
 {
     return std::to_string(dimX) + "x" + std::to_string(dimY);
+}
+
+std::string PeakResident()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return line;
+    return "VmHWM: unknown";
 }
 
 } // namespace Bench

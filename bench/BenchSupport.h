@@ -35,4 +35,7 @@ std::int64_t LiteralStep(MdlGame::TerrainArray &terrain);
 
 std::string Size(int dimX, int dimY);
 
+// The process's peak resident memory so far, as /proc reports it ("VmHWM: ... kB").
+std::string PeakResident();
+
 } // namespace Bench

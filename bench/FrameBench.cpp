@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 using namespace MdlGame;
 
@@ -140,6 +142,20 @@ int main(int argc, char **argv)
     FrmLarge::Instance()->show();
     FrmLoupe::Instance()->show();
 
+    // --peak-memory DIM FRAMES: the frames alone, then the peak resident memory, for a terrain
+    // of that size with both windows shown (the zoom window at 1920 x 1080).
+    if (argc == 4 && std::strcmp(argv[1], "--peak-memory") == 0) {
+        Prepare(QSize(1920, 1080), std::atoi(argv[2]));
+        for (int i = 0, frames = std::atoi(argv[3]); i < frames; ++i) {
+            NextGeneration();
+            Flush();
+        }
+        std::printf("views %sx%s, %s frames: %s\n", argv[2], argv[2], argv[3],
+            Bench::PeakResident().c_str());
+        InstallHost(nullptr);
+        return 0;
+    }
+
     for (QSize zoom : { QSize(512, 512), QSize(1920, 1080) }) {
         AddFrames(100, zoom, 0);
         AddFrames(1000, zoom, 3);
@@ -151,8 +167,8 @@ int main(int argc, char **argv)
         [](benchmark::State &s) { FitAfterResize(s, 32767); });
     const int status = Bench::Main(argc, argv);
     const QSize screen = FrmLarge::Instance()->screen()->size();
-    std::printf("screen %dx%d, overview window in the last case %dx%d\n", screen.width(), screen.height(),
-        FrmLarge::Instance()->width(), FrmLarge::Instance()->height());
+    std::printf("screen %dx%d, overview window in the last case %dx%d\n", screen.width(),
+        screen.height(), FrmLarge::Instance()->width(), FrmLarge::Instance()->height());
     InstallHost(nullptr);
     return status;
 }

@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <string>
 
 int main(int argc, char **argv)
 {
@@ -25,10 +23,7 @@ int main(int argc, char **argv)
         else
             MdlGame::NextGeneration();
     }
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            std::printf(
-                "%s %s %s %s\n", argv[1], argv[2], literal ? "literal" : "program", line.c_str());
+    std::printf("core %sx%s, %s steps: %s\n", argv[1], argv[2], literal ? "literal" : "program",
+        Bench::PeakResident().c_str());
     return 0;
 }

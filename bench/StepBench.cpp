@@ -28,7 +28,8 @@ void AddStep(const Size &size)
                 benchmark::DoNotOptimize(step(terrain));
         };
     };
-    Bench::Add({ .name = literal, .cells = cells }, body(Bench::LiteralStep))->Iterations(size.generations);
+    Bench::Add({ .name = literal, .cells = cells }, body(Bench::LiteralStep))
+        ->Iterations(size.generations);
     for (StepKernel::Kind kind : StepKernel::AvailableKinds()) {
         const bool chosen = kind == StepKernel::Active();
         Bench::Case c { "step " + dims + " " + StepKernel::Name(kind), cells, literal,
