@@ -81,14 +81,20 @@ private:
     QTemporaryDir outer_;
 };
 
+inline MdlGame::TerrainArray MakeTerrain(const QStringList &rows)
+{
+    MdlGame::TerrainArray terrain(int(rows.front().size()), int(rows.size()));
+    for (int y = 0; y < rows.size(); ++y)
+        for (int x = 0; x < rows[y].size(); ++x)
+            terrain(x, y).Current = rows[y][x] == QLatin1Char('#') ? MdlGame::True : MdlGame::False;
+    return terrain;
+}
+
 // Rows of '#' (alive) and '.' (dead), row y = 0 first.
 inline void SetTerrain(const QStringList &rows)
 {
     MdlGame::ResizeTerrain(int(rows.front().size()), int(rows.size()));
-    for (int y = 0; y < rows.size(); ++y)
-        for (int x = 0; x < rows[y].size(); ++x)
-            MdlGame::Terrain(x, y).Current
-                = rows[y][x] == QLatin1Char('#') ? MdlGame::True : MdlGame::False;
+    MdlGame::Terrain = MakeTerrain(rows);
 }
 
 inline QStringList TerrainRows(const MdlGame::TerrainArray &terrain = MdlGame::Terrain)

@@ -1,0 +1,244 @@
+#include "Commands.h"
+#include "CommandsFixture.h"
+#include "FrmLoadFile.h"
+#include "Picture.h"
+#include "SaveCodec.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace CommandsTest;
+
+namespace {
+
+const QStringList Before { "#.#.#", ".....", ".###." };
+const QStringList Glider { ".#..", "..#.", "###." };
+const QString General
+    = "Une erreur est survenue lors du chargement de la sauvegarde. Sauvegarde non chargée.";
+
+QByteArray SaveBytes(const QStringList &rows, int version)
+{
+    return Codec::WriteSaveFile(MakeTerrain(rows), version);
+}
+
+QByteArray WithHeaderCheck(QByteArray bytes)
+{
+    std::uint8_t check = 0xFF;
+    for (int i = 0; i < 12; ++i)
+        check ^= std::uint8_t(bytes[i]);
+    bytes[12] = char(check);
+    return bytes;
+}
+
+QByteArray Altered(QByteArray bytes, int offset, char value, bool fixCheck)
+{
+    bytes[offset] = value;
+    return fixCheck ? WithHeaderCheck(bytes) : bytes;
+}
+
+QByteArray PictureBytes(const QStringList &rows)
+{
+    return Codec::EncodeBmp(Codec::ExportImage(MakeTerrain(rows)));
+}
+
+// "title|text|icon" of a box, as the rows of the table give them.
+QString Describe(const TestSupport::SeenBox &box)
+{
+    return box.title + '|' + box.text + '|' + QString::number(int(box.icon));
+}
+QString Warning(const QString &title, const QString &text)
+{
+    return title + '|' + text + '|' + QString::number(int(QMessageBox::Warning));
+}
+QString Information(const QString &title, const QString &text)
+{
+    return title + '|' + text + '|' + QString::number(int(QMessageBox::Information));
+}
+QString Critical(const QString &title, const QString &text)
+{
+    return title + '|' + text + '|' + QString::number(int(QMessageBox::Critical));
+}
+
+} // namespace
+
+class TestLoadFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void load_data();
+    void load();
+    void emptyDirectory();
+};
+
+void TestLoadFile::init()
+{
+    SetTerrain(Before);
+    MdlGame::GenerationCount = 42;
+}
+
+enum Choice { Open, Vanish, Cancel };
+
+void TestLoadFile::load_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QStringList>("boxes"); // after the dialog
+    QTest::addColumn<QStringList>("terrain");
+    QTest::addColumn<int>("paints");
+    QTest::addColumn<int>("timerOff");
+
+    const QStringList none;
+    const QStringList general { Warning("Erreur", General) };
+    const QStringList fiveByFive { ".....", ".....", ".###.", ".....", "....." };
+
+    QTest::newRow("plain save file, found from the dialog's capitals")
+        << "glider.kox" << SaveBytes(Glider, 1) << int(Open) << none << Glider << 1 << 1;
+    QTest::newRow("compressed save file")
+        << "glider.kox" << SaveBytes(Glider, 2) << int(Open) << none << Glider << 1 << 1;
+    QTest::newRow("save file named in capitals")
+        << "GLIDER.KOX" << SaveBytes(Glider, 2) << int(Open) << none << Glider << 1 << 1;
+    QTest::newRow("picture, repainted twice")
+        << "glider.bmp" << PictureBytes(Glider) << int(Open) << none << Glider << 2 << 1;
+    QTest::newRow("picture with a mixed-case ending")
+        << "Photo.Bmp" << PictureBytes(Glider) << int(Open) << none << Glider << 2 << 1;
+    QTest::newRow("live-cell list, repainted twice")
+        << "row.txt" << QByteArray("5,5\r\n1,2\r\n2,2\r\n3,2\r\n") << int(Open) << none
+        << fiveByFive << 2 << 1;
+    QTest::newRow("live-cell list of dimensions only")
+        << "empty.TXT" << QByteArray("4,3") << int(Open) << none
+        << QStringList { "....", "....", "...." } << 2 << 1;
+    QTest::newRow("live-cell list naming a cell twice, pairs in any order")
+        << "twice.txt" << QByteArray("3,2\n2,1\n0,0\n2,1\n") << int(Open) << none
+        << QStringList { "#..", "..#" } << 2 << 1;
+
+    QTest::newRow("foreign file refused, terrain kept")
+        << "foreign.kox" << Altered(SaveBytes(Glider, 1), 0, 'k', true) << int(Open)
+        << QStringList { Information(
+               "Fichier", "Fichier non destiné à ce programme, chargement annulé.") }
+        << Before << 1 << 1;
+    QTest::newRow("unknown version refused")
+        << "v3.kox" << Altered(SaveBytes(Glider, 1), 7, 3, false) << int(Open)
+        << QStringList { Critical(
+               "Ouverture", "Version de fichier inconnue. Chargement impossible.") }
+        << Before << 1 << 1;
+    QTest::newRow("damaged header refused")
+        << "header.kox" << Altered(SaveBytes(Glider, 1), 12, 0, false) << int(Open)
+        << QStringList { Critical(
+               "Fichier corrupu", "Entête du fichier corrompue, fichier non chargeable.") }
+        << Before << 1 << 1;
+    QTest::newRow("damaged row reported, loading goes on")
+        << "row.kox" << Altered(SaveBytes({ "...", "...", "..." }, 1), 15, char(0xE0), false)
+        << int(Open)
+        << QStringList { Information(
+               "Ligne corrompue", "La ligne n°2 est corrompue, poursuite du chargement.") }
+        << QStringList { "...", "###", "..." } << 1 << 1;
+
+    QTest::newRow("list cell outside the terrain: cells before it stay")
+        << "out.txt" << QByteArray("5,5\r\n1,1\r\n5,0\r\n") << int(Open) << general
+        << QStringList { ".....", ".#...", ".....", ".....", "....." } << 1 << 1;
+    QTest::newRow("list item not a number") << "word.txt" << QByteArray("5,5\nx,1\n") << int(Open)
+                                            << general << QStringList(5, ".....") << 1 << 1;
+    QTest::newRow("list width 0") << "zero.txt" << QByteArray("0,5\n") << int(Open) << general
+                                  << Before << 1 << 1;
+    QTest::newRow("list width 40000")
+        << "wide.txt" << QByteArray("40000,3\n") << int(Open) << general << Before << 1 << 1;
+    QTest::newRow("save file width 40000")
+        << "wide.kox" << WithHeaderCheck(Altered(SaveBytes(Glider, 1), 8, char(0x9C), false))
+        << int(Open) << general << Before << 1 << 1;
+    QTest::newRow("empty save file")
+        << "empty.kox" << QByteArray() << int(Open) << general << Before << 1 << 1;
+    QTest::newRow("truncated picture")
+        << "cut.bmp" << PictureBytes(Glider).chopped(4) << int(Open) << general << Before << 1 << 1;
+    QTest::newRow("not a picture")
+        << "text.bmp" << QByteArray("hello") << int(Open) << general << Before << 1 << 1;
+
+    QTest::newRow("file gone before Ouvrir: no message, views repainted, simulation stopped")
+        << "glider.kox" << SaveBytes(Glider, 1) << int(Vanish) << none << Before << 1 << 1;
+    QTest::newRow("cancel: nothing at all, the timer left running")
+        << "glider.kox" << SaveBytes(Glider, 1) << int(Cancel) << none << Before << 0 << 0;
+}
+
+void TestLoadFile::load()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, choice);
+    QFETCH(QStringList, boxes);
+    QFETCH(QStringList, terrain);
+    QFETCH(int, paints);
+    QFETCH(int, timerOff);
+
+    ProgramDirectory dir;
+    dir.Write(file, bytes);
+    dir.Write("other.kox", SaveBytes(Before, 1));
+    TimerHost host;
+
+    QList<bool> loading;
+    Boxes driver;
+    driver.Then([&](QWidget *box) {
+        auto *dialog = qobject_cast<FrmLoadFile *>(box);
+        QVERIFY(dialog);
+        loading << MdlGame::LoadInProgress();
+        if (choice == Cancel) {
+            dialog->CmdCancel->click();
+            return;
+        }
+        const QString entry = FrmLoadFile::EntryFor(file);
+        const QList<QListWidgetItem *> items = dialog->Lst->findItems(entry, Qt::MatchExactly);
+        QCOMPARE(items.size(), 1);
+        dialog->Lst->setCurrentItem(items.front());
+        if (choice == Vanish)
+            QVERIFY(QFile::remove(dir.File(file)));
+        dialog->CmdOpen->click();
+    });
+    for (int i = 0; i < boxes.size(); ++i) {
+        driver.Then([&](QWidget *box) {
+            loading << MdlGame::LoadInProgress();
+            CloseUnexpected(box);
+        });
+    }
+    driver.Arm();
+    MdlGame::LoadFile();
+
+    QStringList seen;
+    for (const TestSupport::SeenBox &box : driver.Seen().mid(1))
+        seen << Describe(box);
+    QCOMPARE(seen, boxes);
+    QVERIFY(driver.AllAnswered());
+    QCOMPARE(TerrainRows(), terrain);
+    QCOMPARE(host.paints, paints);
+    QCOMPARE(host.timerOff, timerOff);
+    QCOMPARE(MdlGame::GenerationCount, std::int64_t(42));
+    // The dialog lets the simulation run; the reading and its messages do not.
+    QCOMPARE(loading.value(0), false);
+    QCOMPARE(loading.mid(1), QList<bool>(boxes.size(), true));
+    QVERIFY(!MdlGame::LoadInProgress());
+    for (int x = 0; x < MdlGame::Terrain.DimX(); ++x)
+        for (int y = 0; y < MdlGame::Terrain.DimY(); ++y)
+            QCOMPARE(MdlGame::Terrain(x, y).Next, MdlGame::False);
+}
+
+void TestLoadFile::emptyDirectory()
+{
+    ProgramDirectory dir;
+    dir.Write("Errors.log", "x");
+    TimerHost host;
+    Boxes driver;
+    driver.Answer("OK");
+    driver.Answer("Annuler");
+    driver.Arm();
+    MdlGame::LoadFile();
+    QVERIFY(driver.AllAnswered());
+    QCOMPARE(driver.Seen().size(), 2);
+    QCOMPARE(Describe(driver.Seen().front()), Warning("Charger", "Aucune sauvegarde enregistrée."));
+    QCOMPARE(TerrainRows(), Before);
+    QCOMPARE(host.timerOff, 0);
+    QCOMPARE(host.paints, 0);
+}
+
+QTEST_MAIN(TestLoadFile)
+#include "tst_loadfile.moc"
