@@ -31,8 +31,7 @@ ShellLink &Shell()
 
 Form::Form(QWidget *parent, Qt::WindowFlags flags)
     : QWidget(parent, flags | Qt::Window)
-{
-}
+{ }
 
 bool Form::event(QEvent *event)
 {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -89,8 +90,8 @@ const QScreen *ScreenOf(const QWidget *on)
 
 } // namespace
 
-Answer MsgBox(const QString &text, const QString &title, Icon icon, Buttons buttons,
-    Answer defaultButton)
+Answer MsgBox(
+    const QString &text, const QString &title, Icon icon, Buttons buttons, Answer defaultButton)
 {
     QMessageBox box(ToQt(icon), title, text);
     box.setWindowModality(Qt::ApplicationModal);
@@ -147,6 +148,27 @@ int TwipsToPixelsX(int twips, const QWidget *on)
 int TwipsToPixelsY(int twips, const QWidget *on)
 {
     return qRound(twips / TwipsPerPixelY(on));
+}
+
+void MoveForm(QWidget *form, int left, int top, std::optional<int> width, std::optional<int> height)
+{
+    // The frame's extra size is known once the window manager has framed the window; before
+    // that it is 0 and the outer size is the inner one.
+    const QSize frame = form->frameGeometry().size() - form->geometry().size();
+    const int innerWidth = width ? std::max(1, *width - frame.width()) : form->width();
+    const int innerHeight = height ? std::max(1, *height - frame.height()) : form->height();
+    form->resize(innerWidth, innerHeight);
+    form->move(left, top); // a window's move places its frame
+}
+
+QFont DesignFont()
+{
+    QFont font;
+    font.setFamilies(
+        { QStringLiteral("Nimbus Sans"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+            QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans") });
+    font.setPixelSize(10);
+    return font;
 }
 
 void DoEvents()

@@ -5,7 +5,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
+class QFont;
 class QWidget;
 
 namespace Toolkit {
@@ -29,6 +31,15 @@ int TwipsToPixelsX(int twips, const QWidget *on = nullptr);
 int TwipsToPixelsY(int twips, const QWidget *on = nullptr);
 double TwipsPerPixelX(const QWidget *on = nullptr);
 double TwipsPerPixelY(const QWidget *on = nullptr);
+
+// Moves a window's outer frame (caption bar and borders included) to left, top in pixels and,
+// when given, gives it that outer width and height.
+void MoveForm(QWidget *form, int left, int top, std::optional<int> width = {},
+    std::optional<int> height = {});
+
+// The font the windows' designs were measured with: a narrow sans serif of 10 pixels, so that
+// captions fit the designed sizes.
+QFont DesignFont();
 
 // Lets pending events run once.
 void DoEvents();

@@ -1,0 +1,291 @@
+#include "FrmCmd.h"
+
+#include "Main.h"
+#include "MdlGame.h"
+#include "TextNumbers.h"
+#include "Toolkit.h"
+
+#ifdef JDLV_HAVE_PERSISTENCE
+#include "Commands.h"
+#endif
+
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+const QString DimensionTitle = QStringLiteral("Dimensions refusées");
+
+// A design rectangle in twips as pixels on the window's screen. Right and bottom edges are
+// converted rather than sizes, so that controls designed edge to edge stay so.
+QRect Pixels(const QWidget *on, int left, int top, int width, int height)
+{
+    const int x = Toolkit::TwipsToPixelsX(left, on);
+    const int y = Toolkit::TwipsToPixelsY(top, on);
+    return QRect(x, y, Toolkit::TwipsToPixelsX(left + width, on) - x,
+        Toolkit::TwipsToPixelsY(top + height, on) - y);
+}
+
+template <class Control>
+Control *Make(
+    const char *name, QWidget *in, const QString &caption, int left, int top, int width, int height)
+{
+    auto *control = new Control(caption, in);
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(Pixels(in, left, top, width, height));
+    return control;
+}
+
+Toolkit::Label *MakeLabel(const char *name, QWidget *in, const QString &caption, const QString &tag,
+    int left, int top, int height)
+{
+    auto *label = new Toolkit::Label(caption, in);
+    label->setObjectName(QLatin1String(name));
+    label->Tag = tag;
+    const QRect place = Pixels(in, left, top, 0, height);
+    label->Place(place.left(), place.top(), place.height());
+    return label;
+}
+
+} // namespace
+
+FrmCmd *FrmCmd::Instance()
+{
+    static FrmCmd *instance = new FrmCmd;
+    return instance;
+}
+
+FrmCmd::FrmCmd()
+    : Form(nullptr,
+        Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setWindowTitle(QStringLiteral("Commandes"));
+    BuildControls();
+    SetTabOrder();
+    Connect();
+    Form_Load();
+}
+
+void FrmCmd::BuildControls()
+{
+    setFixedSize(Pixels(this, 0, 0, 6180, 2385).size());
+    // The frames' captions sit on their top line, as the controls' design places assume.
+    setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 5px; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }"));
+
+    Frame1 = Make<QGroupBox>("Frame1", this, QStringLiteral("Fichier"), 0, 0, 2745, 780);
+    CmdSave
+        = Make<QPushButton>("CmdSave", Frame1, QStringLiteral("&Enregistrer"), 60, 210, 1275, 465);
+    CmdLoad
+        = Make<QPushButton>("CmdLoad", Frame1, QStringLiteral("&Charger"), 1365, 210, 1275, 465);
+
+    Frame2 = Make<QGroupBox>(
+        "Frame2", this, QStringLiteral("Fréquence de rafraichissement"), 2760, 0, 2385, 585);
+    TxtFreq = Make<Toolkit::TextBox>("TxtFreq", Frame2, QStringLiteral("100"), 45, 225, 1005, 285);
+    Label1 = MakeLabel("Label1", Frame2, QStringLiteral("ms"), {}, 1080, 255, 195);
+    CmdFreq = Make<QPushButton>("CmdFreq", Frame2, QStringLiteral("OK"), 1320, 225, 390, 285);
+
+    Frame3 = Make<QGroupBox>("Frame3", this, QStringLiteral("Simulation"), 0, 810, 6180, 675);
+    CmdRestart
+        = Make<QPushButton>("CmdRestart", Frame3, QStringLiteral("Pas à pas"), 75, 195, 960, 390);
+    CmdSleep = Make<QPushButton>("CmdSleep", Frame3, QStringLiteral("&Pause"), 1035, 195, 690, 390);
+    CmdContinue = Make<QPushButton>(
+        "CmdContinue", Frame3, QStringLiteral("Continuer"), 1725, 195, 810, 390);
+    CmdErase
+        = Make<QPushButton>("CmdErase", Frame3, QStringLiteral("Effacer"), 2535, 195, 705, 390);
+    CmdRandom = Make<QPushButton>(
+        "CmdRandom", Frame3, QStringLiteral("Répartir aléatoirement"), 3240, 195, 1755, 390);
+    CmdRefresh = Make<QPushButton>(
+        "CmdRefresh", Frame3, QStringLiteral("&Rafraichir"), 4995, 195, 1110, 390);
+
+    Frame4 = Make<QGroupBox>(
+        "Frame4", this, QStringLiteral("Dimension de l'air de simulation"), 0, 1500, 3120, 885);
+    Label2 = MakeLabel("Label2", Frame4, QStringLiteral("Dimension X :"), {}, 75, 225, 195);
+    TxtDimX = Make<Toolkit::TextBox>("TxtDimX", Frame4, QStringLiteral("50"), 1110, 195, 915, 285);
+    CmdResize
+        = Make<QPushButton>("CmdResize", Frame4, QStringLiteral("&Valider"), 2040, 195, 990, 285);
+    Label3 = MakeLabel("Label3", Frame4, QStringLiteral("Dimension Y :"), {}, 75, 525, 195);
+    TxtDimY = Make<Toolkit::TextBox>("TxtDimY", Frame4, QStringLiteral("50"), 1110, 480, 915, 285);
+    CmdCancel
+        = Make<QPushButton>("CmdCancel", Frame4, QStringLiteral("&Annuler"), 2040, 480, 990, 285);
+
+    // Two designed captions differ from their templates; they show until the first update.
+    LblCount = MakeLabel("LblCount", this, QStringLiteral("%1 cellule(s) actives"),
+        QStringLiteral("%1 cellule(s) active(s)"), 3120, 1515, 195);
+    LblCountSelect = MakeLabel("LblCountSelect", this,
+        QStringLiteral("%1 cellule(s) active(s) dans l'agrandissement"),
+        QStringLiteral("%1 cellule(s) active(s) dans le zoom"), 3120, 1710, 195);
+    LblIte = MakeLabel("LblIte", this, QStringLiteral("Itération n° %1"),
+        QStringLiteral("Itération n° %1"), 3120, 1890, 195);
+    LblTime = MakeLabel("LblTime", this, QStringLiteral("Heure : %1"), QStringLiteral("Heure : %1"),
+        3120, 2070, 195);
+
+    // Set on each control: a style sheet keeps buttons and boxes from inheriting the window's.
+    setFont(Toolkit::DesignFont());
+    for (QWidget *control : findChildren<QWidget *>())
+        control->setFont(font());
+    for (Toolkit::Label *label : findChildren<Toolkit::Label *>())
+        label->SetCaption(label->text()); // auto-size again in the font now in use
+
+    Timer1 = new Toolkit::Timer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->SetInterval(100);
+    Timer2 = new Toolkit::Timer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->SetInterval(1000);
+    Timer2->SetEnabled(true);
+}
+
+void FrmCmd::SetTabOrder()
+{
+    const QWidget *order[] = { TxtFreq, CmdFreq, CmdRestart, CmdSleep, CmdContinue, CmdErase,
+        CmdRandom, TxtDimX, TxtDimY, CmdResize, CmdCancel, CmdSave, CmdLoad, CmdRefresh };
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(const_cast<QWidget *>(order[i]), const_cast<QWidget *>(order[i + 1]));
+}
+
+void FrmCmd::Connect()
+{
+    const std::pair<QPushButton *, void (FrmCmd::*)()> clicks[] = {
+        { CmdRestart, &FrmCmd::CmdRestart_Click },
+        { CmdSleep, &FrmCmd::CmdSleep_Click },
+        { CmdContinue, &FrmCmd::CmdContinue_Click },
+        { CmdErase, &FrmCmd::CmdErase_Click },
+        { CmdRandom, &FrmCmd::CmdRandom_Click },
+        { CmdRefresh, &FrmCmd::CmdRefresh_Click },
+        { CmdResize, &FrmCmd::CmdResize_Click },
+        { CmdCancel, &FrmCmd::CmdCancel_Click },
+        { CmdFreq, &FrmCmd::CmdFreq_Click },
+        { CmdSave, &FrmCmd::CmdSave_Click },
+        { CmdLoad, &FrmCmd::CmdLoad_Click },
+    };
+    for (const auto &[button, handler] : clicks)
+        connect(button, &QPushButton::clicked, this, handler);
+    for (Toolkit::TextBox *box : { TxtFreq, TxtDimX, TxtDimY })
+        connect(box, &Toolkit::TextBox::GotFocus, box,
+            [box] { box->setSelection(0, int(box->text().size())); });
+    connect(Timer1, &Toolkit::Timer::Tick, this, &FrmCmd::Timer1_Timer);
+    connect(Timer2, &Toolkit::Timer::Tick, this, &FrmCmd::Timer2_Timer);
+}
+
+void FrmCmd::Form_Load()
+{
+    TxtFreq->setText(QString::number(Timer1->Interval()));
+}
+
+void FrmCmd::CmdRestart_Click()
+{
+    MdlGame::NextGeneration();
+}
+
+void FrmCmd::CmdSleep_Click()
+{
+    Timer1->SetEnabled(false);
+}
+
+void FrmCmd::CmdContinue_Click()
+{
+    Timer1->SetEnabled(true);
+}
+
+void FrmCmd::CmdErase_Click()
+{
+    MdlGame::ClearTerrain();
+    Timer1->SetEnabled(false);
+}
+
+void FrmCmd::CmdRandom_Click()
+{
+    MdlGame::RandomFill();
+}
+
+void FrmCmd::CmdRefresh_Click()
+{
+    MdlGame::RefreshViews();
+}
+
+void FrmCmd::CmdResize_Click()
+{
+    const std::optional<int> dimX = TextNumbers::ParseDimension(TxtDimX->text().toStdString());
+    const std::optional<int> dimY = TextNumbers::ParseDimension(TxtDimY->text().toStdString());
+    if (!dimX || !dimY) {
+        Toolkit::MsgBox(QStringLiteral("Les dimensions X et Y doivent être des nombres entiers "
+                                       "de 1 à %1.")
+                            .arg(TextNumbers::MaxDimension),
+            DimensionTitle, Toolkit::Icon::Warning);
+        return;
+    }
+    try {
+        MdlGame::ResizeTerrain(*dimX, *dimY);
+    } catch (const std::bad_alloc &) {
+        Toolkit::MsgBox(QStringLiteral("La mémoire ne suffit pas pour un terrain de %1 x %2 "
+                                       "cellules. Le terrain reste tel qu'il était.")
+                            .arg(*dimX)
+                            .arg(*dimY),
+            DimensionTitle, Toolkit::Icon::Warning);
+        return;
+    }
+    Timer1->SetEnabled(false);
+    MdlGame::ClearTerrain();
+}
+
+void FrmCmd::CmdCancel_Click()
+{
+    TxtDimX->setText(QString::number(MdlGame::Terrain.DimX()));
+    TxtDimY->setText(QString::number(MdlGame::Terrain.DimY()));
+}
+
+void FrmCmd::CmdFreq_Click()
+{
+    const std::optional<std::int32_t> period
+        = TextNumbers::PeriodMilliseconds(TxtFreq->text().toStdString());
+    if (!period) {
+        Toolkit::MsgBox(QStringLiteral("La période doit être un nombre de millisecondes de 0 à "
+                                       "2147483647. La période reste de %1 ms.")
+                            .arg(Timer1->Interval()),
+            QStringLiteral("Période refusée"), Toolkit::Icon::Warning);
+        return;
+    }
+    Timer1->SetInterval(*period);
+}
+
+void FrmCmd::CmdSave_Click()
+{
+#ifdef JDLV_HAVE_PERSISTENCE
+    MdlGame::SaveFile();
+#endif
+}
+
+void FrmCmd::CmdLoad_Click()
+{
+#ifdef JDLV_HAVE_PERSISTENCE
+    MdlGame::LoadFile();
+#endif
+}
+
+void FrmCmd::Timer1_Timer()
+{
+#ifdef JDLV_HAVE_PERSISTENCE
+    // A tick while the load dialog is open must not step a terrain about to be replaced.
+    if (MdlGame::LoadInProgress())
+        return;
+#endif
+    MdlGame::NextGeneration();
+}
+
+void FrmCmd::Timer2_Timer()
+{
+    LblTime->SetValue(Toolkit::TimeOfDay());
+}
+
+void FrmCmd::Form_GotFocus()
+{
+    MdlGame::RememberActiveForm(this);
+}
+
+void FrmCmd::Form_QueryUnload(std::int16_t &cancel)
+{
+    MdlGame::ConfirmQuit(cancel);
+}

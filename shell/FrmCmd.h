@@ -1,0 +1,73 @@
+#pragma once
+
+// The command panel: running, pausing and stepping the simulation, its period, the terrain's
+// size, saving and loading, and the live count, generation, zoom count and clock labels.
+
+#include "Controls.h"
+#include "Form.h"
+#include "Timer.h"
+
+#include <QGroupBox>
+#include <QPushButton>
+
+class FrmCmd : public Toolkit::Form
+{
+    Q_OBJECT
+
+public:
+    // Created on first use, hidden.
+    static FrmCmd *Instance();
+
+    QGroupBox *Frame1;
+    QPushButton *CmdSave;
+    QPushButton *CmdLoad;
+    QGroupBox *Frame2;
+    Toolkit::TextBox *TxtFreq;
+    Toolkit::Label *Label1;
+    QPushButton *CmdFreq;
+    QGroupBox *Frame3;
+    QPushButton *CmdRestart;
+    QPushButton *CmdSleep;
+    QPushButton *CmdContinue;
+    QPushButton *CmdErase;
+    QPushButton *CmdRandom;
+    QPushButton *CmdRefresh;
+    QGroupBox *Frame4;
+    Toolkit::Label *Label2;
+    Toolkit::TextBox *TxtDimX;
+    QPushButton *CmdResize;
+    Toolkit::Label *Label3;
+    Toolkit::TextBox *TxtDimY;
+    QPushButton *CmdCancel;
+    Toolkit::Label *LblCount;
+    Toolkit::Label *LblCountSelect;
+    Toolkit::Label *LblIte;
+    Toolkit::Label *LblTime;
+    Toolkit::Timer *Timer1;
+    Toolkit::Timer *Timer2;
+
+    void CmdRestart_Click();
+    void CmdSleep_Click();
+    void CmdContinue_Click();
+    void CmdErase_Click();
+    void CmdRandom_Click();
+    void CmdRefresh_Click();
+    void CmdResize_Click();
+    void CmdCancel_Click();
+    void CmdFreq_Click();
+    void CmdSave_Click();
+    void CmdLoad_Click();
+    void Timer1_Timer();
+    void Timer2_Timer();
+
+protected:
+    void Form_GotFocus() override;
+    void Form_QueryUnload(std::int16_t &cancel) override;
+
+private:
+    FrmCmd();
+    void Form_Load();
+    void BuildControls();
+    void SetTabOrder();
+    void Connect();
+};

@@ -1,0 +1,234 @@
+#include "AppIcon.h"
+#include "BoxDriver.h"
+#include "FrmCmd.h"
+#include "FrmTaskBar.h"
+#include "Main.h"
+#include "MdlGame.h"
+#include "Toolkit.h"
+
+#ifdef JDLV_HAVE_VIEWS
+#include "FrmLarge.h"
+#include "FrmLoupe.h"
+#endif
+
+#include <QSet>
+#include <QTest>
+
+using namespace MdlGame;
+
+namespace {
+
+int programEnds = 0;
+
+// The windows that ask before quitting, by name.
+QWidget *Window(const QString &name)
+{
+    if (name == QLatin1String("FrmCmd"))
+        return FrmCmd::Instance();
+#ifdef JDLV_HAVE_VIEWS
+    if (name == QLatin1String("FrmLarge"))
+        return FrmLarge::Instance();
+    if (name == QLatin1String("FrmLoupe"))
+        return FrmLoupe::Instance();
+#endif
+    return nullptr;
+}
+
+QStringList QuitWindows()
+{
+#ifdef JDLV_HAVE_VIEWS
+    return { "FrmCmd", "FrmLarge", "FrmLoupe" };
+#else
+    return { "FrmCmd" };
+#endif
+}
+
+void Activate(QWidget *window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+} // namespace
+
+class TstAppShell : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void startUpLayout();
+    void taskBarWindow();
+    void icon_data();
+    void icon();
+    void lastActiveFormFollowsFocus_data();
+    void lastActiveFormFollowsFocus();
+    void quitNoKeepsEverythingOpen_data();
+    void quitNoKeepsEverythingOpen();
+    void closingTaskBarWindowAsksNothing();
+    void quitYesAsksOnceAndEnds();
+};
+
+void TstAppShell::initTestCase()
+{
+    SetProgramEnd([] { ++programEnds; });
+    QVERIFY(!LastActiveForm);
+    ShowLastActiveForm(); // nothing recorded: nothing happens
+    Main();
+    QCOMPARE(Terrain.DimX(), 100);
+    QCOMPARE(Terrain.DimY(), 100);
+    QCOMPARE(FrmCmd::Instance()->TxtDimX->text(), QStringLiteral("100"));
+    QCOMPARE(FrmCmd::Instance()->TxtDimY->text(), QStringLiteral("100"));
+    QVERIFY(!FrmCmd::Instance()->Timer1->Enabled());
+    for (const QString &name : QuitWindows())
+        QVERIFY2(Window(name)->isVisible(), qPrintable(name));
+}
+
+void TstAppShell::startUpLayout()
+{
+    const QRect panel = FrmCmd::Instance()->frameGeometry();
+#ifdef JDLV_HAVE_VIEWS
+    const QRect zoom = FrmLoupe::Instance()->frameGeometry();
+    const QRect overview = FrmLarge::Instance()->frameGeometry();
+    QCOMPARE(zoom.topLeft(), QPoint(0, 0));
+    QCOMPARE(zoom.size(), QSize(512, 512));
+    QCOMPARE(panel.topLeft(), QPoint(0, zoom.bottom() + 1));
+    QCOMPARE(overview.topLeft(), QPoint(zoom.right() + 1, 0));
+#else
+    QCOMPARE(panel.topLeft(), QPoint(0, 512));
+#endif
+    QCOMPARE(FrmCmd::Instance()->size(),
+        QSize(Toolkit::TwipsToPixelsX(6180, FrmCmd::Instance()),
+            Toolkit::TwipsToPixelsY(2385, FrmCmd::Instance())));
+}
+
+void TstAppShell::taskBarWindow()
+{
+    FrmTaskBar *bar = FrmTaskBar::Instance();
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->windowTitle(), QStringLiteral("Jeu de la vie"));
+    QCOMPARE(bar->size(), QSize(1, 1));
+    QVERIFY(bar->windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(bar->ShowsInTaskbar());
+    QVERIFY(!bar->windowIcon().isNull());
+    QVERIFY(!FrmCmd::Instance()->ShowsInTaskbar());
+#ifdef JDLV_HAVE_VIEWS
+    QVERIFY(!FrmLarge::Instance()->ShowsInTaskbar());
+    QVERIFY(!FrmLoupe::Instance()->ShowsInTaskbar());
+#endif
+}
+
+void TstAppShell::icon_data()
+{
+    QTest::addColumn<int>("size");
+    for (int size : { 16, 24, 32, 48, 256 })
+        QTest::addRow("%d pixels", size) << size;
+}
+
+void TstAppShell::icon()
+{
+    QFETCH(int, size);
+    const QImage image = DrawAppIcon(size);
+    QCOMPARE(image.size(), QSize(size, size));
+    QSet<QRgb> colours;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x)
+            colours.insert(image.pixel(x, y));
+    }
+    QVERIFY(colours.size() >= 2); // a picture, not a blank
+    QVERIFY(colours.size() <= 16);
+    // The glider's cells are lit at every size: the middle of the board's bottom row of three.
+    const int cell = size / 5;
+    const int margin = (size - cell * 5) / 2;
+    const QRgb live = image.pixel(margin + 2 * cell + cell / 2, margin + 3 * cell + cell / 2);
+    const QRgb dead = image.pixel(margin + cell / 2, margin + cell / 2);
+    QVERIFY(live != dead);
+}
+
+void TstAppShell::lastActiveFormFollowsFocus_data()
+{
+    QTest::addColumn<QStringList>("order");
+    const QStringList windows = QuitWindows();
+    QTest::newRow("in order") << windows;
+    QStringList reversed(windows.rbegin(), windows.rend());
+    QTest::newRow("reversed") << reversed;
+}
+
+void TstAppShell::lastActiveFormFollowsFocus()
+{
+    QFETCH(QStringList, order);
+    for (const QString &name : order) {
+        Activate(Window(name));
+        QTRY_COMPARE(LastActiveForm.data(), Window(name));
+    }
+    QWidget *last = Window(order.back());
+    // Activating the task-bar window hands the focus back to the last window used.
+    FrmTaskBar::Instance()->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), last);
+    QCOMPARE(LastActiveForm.data(), last);
+}
+
+void TstAppShell::quitNoKeepsEverythingOpen_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const QString &name : QuitWindows())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void TstAppShell::quitNoKeepsEverythingOpen()
+{
+    QFETCH(QString, window);
+    TestSupport::BoxDriver boxes;
+    boxes.Answer(QStringLiteral("Non"));
+    boxes.Answer(QStringLiteral("Non"));
+    QVERIFY(!Window(window)->close());
+    QVERIFY(!Window(window)->close()); // asks again
+    QCOMPARE(boxes.Seen().size(), 2);
+    const TestSupport::SeenBox &box = boxes.Seen().front();
+    QCOMPARE(box.text, QStringLiteral("Voulez-vous quitter l'application ?"));
+    QCOMPARE(box.title, QStringLiteral("Quitter ?"));
+    QCOMPARE(box.icon, QMessageBox::Question);
+    QCOMPARE(QSet<QString>(box.buttons.begin(), box.buttons.end()),
+        QSet<QString>({ QStringLiteral("Oui"), QStringLiteral("Non") }));
+    for (const QString &name : QuitWindows())
+        QVERIFY2(Window(name)->isVisible(), qPrintable(name));
+    QVERIFY(FrmTaskBar::Instance()->isVisible());
+    QCOMPARE(programEnds, 0);
+
+    // The flag the close handlers pass.
+    boxes.Answer(QStringLiteral("Non"));
+    std::int16_t cancel = 0;
+    ConfirmQuit(cancel);
+    QCOMPARE(cancel, 1);
+}
+
+void TstAppShell::closingTaskBarWindowAsksNothing()
+{
+    TestSupport::BoxDriver boxes;
+    boxes.Answer(QStringLiteral("Non")); // would be used by a question, and must not be
+    QVERIFY(FrmTaskBar::Instance()->close());
+    QCOMPARE(boxes.Pending(), 1);
+    QVERIFY(!FrmTaskBar::Instance()->isVisible());
+    for (const QString &name : QuitWindows())
+        QVERIFY2(Window(name)->isVisible(), qPrintable(name));
+    QCOMPARE(programEnds, 0);
+    FrmTaskBar::Instance()->show();
+}
+
+void TstAppShell::quitYesAsksOnceAndEnds()
+{
+    TestSupport::BoxDriver boxes;
+    boxes.Answer(QStringLiteral("Oui"));
+    boxes.Answer(QStringLiteral("Non")); // a second question would take this one
+    QVERIFY(Window(QuitWindows().back())->close());
+    QCOMPARE(boxes.Seen().size(), 1);
+    QCOMPARE(boxes.Pending(), 1);
+    QCOMPARE(programEnds, 1);
+    for (const QString &name : QuitWindows())
+        QVERIFY2(!Window(name)->isVisible(), qPrintable(name));
+}
+
+QTEST_MAIN(TstAppShell)
+#include "tst_appshell.moc"

@@ -1,0 +1,541 @@
+#include "BoxDriver.h"
+#include "FrmCmd.h"
+#include "MdlGame.h"
+#include "ShellHost.h"
+#include "Toolkit.h"
+
+#include <QGroupBox>
+#include <QRegularExpression>
+#include <QTest>
+#include <sys/resource.h>
+
+using namespace MdlGame;
+
+namespace {
+
+FrmCmd *Panel()
+{
+    return FrmCmd::Instance();
+}
+
+template <class Widget = QWidget>
+Widget *Control(const QString &name)
+{
+    return Panel()->findChild<Widget *>(name);
+}
+
+// A 10 x 10 terrain with a blinker, five generations old; the simulation timer on or off with
+// a period long enough never to tick during a test.
+void Fixture(bool running)
+{
+    ResizeTerrain(10, 10);
+    for (int x = 4; x <= 6; ++x)
+        Terrain(x, 5).Current = True;
+    GenerationCount = 5;
+    Panel()->TxtFreq->setText(QStringLiteral("100000"));
+    Panel()->Timer1->SetInterval(100000);
+    Panel()->Timer1->SetEnabled(running);
+}
+
+void WaitEventsFor(int milliseconds)
+{
+    bool waited = false;
+    QTimer::singleShot(milliseconds, [&waited] { waited = true; });
+    QTRY_VERIFY(waited);
+}
+
+} // namespace
+
+class TstFrmCmd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void window();
+    void controls_data();
+    void controls();
+    void keyboardOrder();
+    void labelsFollowTemplatesAfterStep();
+    void clockLabel();
+    void buttons_data();
+    void buttons();
+    void timerTickSteps();
+    void period_data();
+    void period();
+    void zeroPeriodNeverAdvances();
+    void resize_data();
+    void resize();
+    void cancelRestoresBoxes();
+    void dimensionRefused_data();
+    void dimensionRefused();
+    void terrainTooLargeForMemoryRefused();
+    void selectAllOnFocus_data();
+    void selectAllOnFocus();
+
+private:
+    void Show();
+};
+
+void TstFrmCmd::initTestCase()
+{
+    SetRandomSeedClock([] { return 1.0f; });
+    InstallShellHost();
+    // Before any event runs: the window as it loads.
+    FrmCmd *panel = Panel();
+    QCOMPARE(panel->TxtFreq->text(), QStringLiteral("100"));
+    QCOMPARE(panel->Timer1->Interval(), 100);
+    QVERIFY(!panel->Timer1->Enabled());
+    QCOMPARE(panel->Timer2->Interval(), 1000);
+    QVERIFY(panel->Timer2->Enabled());
+    QCOMPARE(panel->LblCount->text(), QStringLiteral("%1 cellule(s) actives"));
+    QCOMPARE(panel->LblIte->text(), QStringLiteral("Itération n° %1"));
+    QCOMPARE(panel->LblCountSelect->text(),
+        QStringLiteral("%1 cellule(s) active(s) dans l'agrandissement"));
+    QCOMPARE(panel->LblTime->text(), QStringLiteral("Heure : %1"));
+    Show();
+}
+
+void TstFrmCmd::Show()
+{
+    Panel()->show();
+    Panel()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Panel()));
+}
+
+void TstFrmCmd::window()
+{
+    FrmCmd *panel = Panel();
+    QCOMPARE(panel->windowTitle(), QStringLiteral("Commandes"));
+    const QSize client(Toolkit::TwipsToPixelsX(6180, panel), Toolkit::TwipsToPixelsY(2385, panel));
+    QCOMPARE(panel->size(), client);
+    QCOMPARE(panel->minimumSize(), client);
+    QCOMPARE(panel->maximumSize(), client);
+    QVERIFY(!(panel->windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(panel->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!panel->ShowsInTaskbar());
+    for (QPushButton *button : panel->findChildren<QPushButton *>()) {
+        QVERIFY2(!button->isDefault() && !button->autoDefault(), qPrintable(button->objectName()));
+    }
+}
+
+void TstFrmCmd::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("twips");
+    QTest::addColumn<bool>("autoSize");
+    const QString window = QStringLiteral("FrmCmd");
+    struct Row
+    {
+        const char *name, *kind, *in;
+        QString caption;
+        QRect twips;
+        bool autoSize;
+    };
+    const Row rows[] = {
+        { "Frame1", "QGroupBox", "", "Fichier", { 0, 0, 2745, 780 }, false },
+        { "CmdSave", "QPushButton", "Frame1", "&Enregistrer", { 60, 210, 1275, 465 }, false },
+        { "CmdLoad", "QPushButton", "Frame1", "&Charger", { 1365, 210, 1275, 465 }, false },
+        { "Frame2", "QGroupBox", "", "Fréquence de rafraichissement", { 2760, 0, 2385, 585 },
+            false },
+        { "TxtFreq", "Toolkit::TextBox", "Frame2", "100", { 45, 225, 1005, 285 }, false },
+        { "Label1", "Toolkit::Label", "Frame2", "ms", { 1080, 255, 195, 195 }, true },
+        { "CmdFreq", "QPushButton", "Frame2", "OK", { 1320, 225, 390, 285 }, false },
+        { "Frame3", "QGroupBox", "", "Simulation", { 0, 810, 6180, 675 }, false },
+        { "CmdRestart", "QPushButton", "Frame3", "Pas à pas", { 75, 195, 960, 390 }, false },
+        { "CmdSleep", "QPushButton", "Frame3", "&Pause", { 1035, 195, 690, 390 }, false },
+        { "CmdContinue", "QPushButton", "Frame3", "Continuer", { 1725, 195, 810, 390 }, false },
+        { "CmdErase", "QPushButton", "Frame3", "Effacer", { 2535, 195, 705, 390 }, false },
+        { "CmdRandom", "QPushButton", "Frame3", "Répartir aléatoirement", { 3240, 195, 1755, 390 },
+            false },
+        { "CmdRefresh", "QPushButton", "Frame3", "&Rafraichir", { 4995, 195, 1110, 390 }, false },
+        { "Frame4", "QGroupBox", "", "Dimension de l'air de simulation", { 0, 1500, 3120, 885 },
+            false },
+        { "Label2", "Toolkit::Label", "Frame4", "Dimension X :", { 75, 225, 975, 195 }, true },
+        { "TxtDimX", "Toolkit::TextBox", "Frame4", "", { 1110, 195, 915, 285 }, false },
+        { "CmdResize", "QPushButton", "Frame4", "&Valider", { 2040, 195, 990, 285 }, false },
+        { "Label3", "Toolkit::Label", "Frame4", "Dimension Y :", { 75, 525, 975, 195 }, true },
+        { "TxtDimY", "Toolkit::TextBox", "Frame4", "", { 1110, 480, 915, 285 }, false },
+        { "CmdCancel", "QPushButton", "Frame4", "&Annuler", { 2040, 480, 990, 285 }, false },
+        { "LblCount", "Toolkit::Label", "", "", { 3120, 1515, 1425, 195 }, true },
+        { "LblCountSelect", "Toolkit::Label", "", "", { 3120, 1710, 3120, 195 }, true },
+        { "LblIte", "Toolkit::Label", "", "", { 3120, 1890, 1020, 195 }, true },
+        { "LblTime", "Toolkit::Label", "", "", { 3120, 2070, 780, 195 }, true },
+    };
+    for (const Row &row : rows) {
+        QTest::newRow(row.name) << QString::fromLatin1(row.name) << QString::fromLatin1(row.kind)
+                                << (*row.in ? QString::fromLatin1(row.in) : window) << row.caption
+                                << row.twips << row.autoSize;
+    }
+}
+
+void TstFrmCmd::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, in);
+    QFETCH(QString, caption);
+    QFETCH(QRect, twips);
+    QFETCH(bool, autoSize);
+    QWidget *control = Control(name);
+    QVERIFY(control);
+    QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
+    QWidget *parent = control->parentWidget();
+    QCOMPARE(parent == Panel() ? QStringLiteral("FrmCmd") : parent->objectName(), in);
+
+    auto x = [control](int t) { return Toolkit::TwipsToPixelsX(t, control); };
+    auto y = [control](int t) { return Toolkit::TwipsToPixelsY(t, control); };
+    const QRect designed(x(twips.left()), y(twips.top()),
+        x(twips.left() + twips.width()) - x(twips.left()),
+        y(twips.top() + twips.height()) - y(twips.top()));
+    if (autoSize) {
+        QCOMPARE(control->pos(), designed.topLeft());
+        QCOMPARE(control->width(), control->sizeHint().width());
+    } else {
+        QCOMPARE(control->geometry(), designed);
+    }
+
+    // Nothing may be cut off: the caption fits the control, the control fits its container.
+    const QFontMetrics metrics(control->font());
+    if (auto *button = qobject_cast<QPushButton *>(control)) {
+        QCOMPARE(button->text(), caption);
+        QVERIFY(metrics.horizontalAdvance(QString(caption).remove('&')) + 6 <= button->width());
+    } else if (auto *frame = qobject_cast<QGroupBox *>(control)) {
+        QCOMPARE(frame->title(), caption);
+        QVERIFY(metrics.horizontalAdvance(caption) + 12 <= frame->width());
+    } else if (auto *label = qobject_cast<QLabel *>(control)) {
+        if (!caption.isEmpty())
+            QCOMPARE(label->text(), caption);
+    } else if (auto *box = qobject_cast<QLineEdit *>(control)) {
+        if (!caption.isEmpty())
+            QCOMPARE(box->text(), caption);
+    }
+    QVERIFY2(parent->rect().contains(control->geometry()),
+        qPrintable(QStringLiteral("%1 leaves its container").arg(name)));
+}
+
+void TstFrmCmd::keyboardOrder()
+{
+    const QStringList expected
+        = { "TxtFreq", "CmdFreq", "CmdRestart", "CmdSleep", "CmdContinue", "CmdErase", "CmdRandom",
+              "TxtDimX", "TxtDimY", "CmdResize", "CmdCancel", "CmdSave", "CmdLoad", "CmdRefresh" };
+    QStringList order;
+    QWidget *widget = Panel()->TxtFreq;
+    do {
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled()
+            && widget->window() == Panel() && widget != Panel())
+            order << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != Panel()->TxtFreq && order.size() <= expected.size());
+    QCOMPARE(order, expected);
+}
+
+void TstFrmCmd::labelsFollowTemplatesAfterStep()
+{
+    Fixture(false);
+    QTest::mouseClick(Panel()->CmdRestart, Qt::LeftButton);
+    QCOMPARE(Panel()->LblCount->text(), QStringLiteral("3 cellule(s) active(s)"));
+    QCOMPARE(Panel()->LblIte->text(), QStringLiteral("Itération n° 6"));
+    QCOMPARE(Panel()->LblCount->width(), Panel()->LblCount->sizeHint().width());
+    // Clearing keeps the texts of the last step.
+    QTest::mouseClick(Panel()->CmdErase, Qt::LeftButton);
+    QCOMPARE(GenerationCount, 0);
+    QCOMPARE(Panel()->LblCount->text(), QStringLiteral("3 cellule(s) active(s)"));
+    QCOMPARE(Panel()->LblIte->text(), QStringLiteral("Itération n° 6"));
+}
+
+void TstFrmCmd::clockLabel()
+{
+    const QRegularExpression clock(QStringLiteral("^Heure : [0-2]\\d:[0-5]\\d:[0-5]\\d$"));
+    QTRY_VERIFY_WITH_TIMEOUT(clock.match(Panel()->LblTime->text()).hasMatch(), 3000);
+}
+
+void TstFrmCmd::buttons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<bool>("runningAfter");
+    QTest::addColumn<qint64>("generation");
+    QTest::addColumn<qint64>("live");
+    QTest::newRow("Pas à pas steps once, stopped") << "CmdRestart" << false << false << 6ll << 3ll;
+    QTest::newRow("Pas à pas steps once, keeps running")
+        << "CmdRestart" << true << true << 6ll << 3ll;
+    QTest::newRow("Pause stops") << "CmdSleep" << true << false << 5ll << 3ll;
+    QTest::newRow("Continuer starts") << "CmdContinue" << false << true << 5ll << 3ll;
+    QTest::newRow("Effacer stops and empties") << "CmdErase" << true << false << 0ll << 0ll;
+    QTest::newRow("Répartir adds a quarter, keeps running")
+        << "CmdRandom" << true << true << 5ll << 28ll;
+    QTest::newRow("Rafraichir changes nothing") << "CmdRefresh" << true << true << 5ll << 3ll;
+    QTest::newRow("Annuler changes nothing") << "CmdCancel" << true << true << 5ll << 3ll;
+    QTest::newRow("OK keeps the run state") << "CmdFreq" << true << true << 5ll << 3ll;
+    QTest::newRow("Valider with the same size empties and stops")
+        << "CmdResize" << true << false << 0ll << 0ll;
+}
+
+void TstFrmCmd::buttons()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, running);
+    QFETCH(bool, runningAfter);
+    QFETCH(qint64, generation);
+    QFETCH(qint64, live);
+    Fixture(running);
+    QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton);
+    QCOMPARE(Panel()->Timer1->Enabled(), runningAfter);
+    QCOMPARE(GenerationCount, generation);
+    QCOMPARE(Terrain.LiveCount(), live);
+    QCOMPARE(Terrain.DimX(), 10);
+    QCOMPARE(Terrain.DimY(), 10);
+}
+
+void TstFrmCmd::timerTickSteps()
+{
+    Fixture(false);
+    Panel()->TxtFreq->setText(QStringLiteral("1"));
+    QTest::mouseClick(Panel()->CmdFreq, Qt::LeftButton);
+    QTest::mouseClick(Panel()->CmdContinue, Qt::LeftButton);
+    QTRY_VERIFY(GenerationCount >= 8);
+    QTest::mouseClick(Panel()->CmdSleep, Qt::LeftButton);
+    const qint64 stopped = GenerationCount;
+    WaitEventsFor(20);
+    QCOMPARE(GenerationCount, stopped);
+}
+
+void TstFrmCmd::period_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<int>("interval"); // -1: refused
+    QTest::newRow("-40 gives 40") << "-40" << false << 40;
+    QTest::newRow("12,6 gives 12") << "12,6" << true << 12;
+    QTest::newRow("12.6 gives 13") << "12.6" << false << 13;
+    QTest::newRow("0.4 gives 0") << "0.4" << false << 0;
+    QTest::newRow("2.5 gives 2") << "2.5" << true << 2;
+    QTest::newRow("3.5 gives 4") << "3.5" << false << 4;
+    QTest::newRow("letters give 0") << "rapide" << false << 0;
+    QTest::newRow("empty gives 0") << "" << true << 0;
+    QTest::newRow("blanks and units") << "  250 ms" << false << 250;
+    QTest::newRow("largest accepted") << "2147483647" << false << 2147483647;
+    QTest::newRow("beyond 32 bits refused") << "2147483648" << true << -1;
+    QTest::newRow("2^32 + 5 refused") << "4294967301" << false << -1;
+    QTest::newRow("huge exponent refused") << "1e400" << true << -1;
+}
+
+void TstFrmCmd::period()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, running);
+    QFETCH(int, interval);
+    Fixture(running);
+    Panel()->Timer1->SetInterval(100000);
+    Panel()->TxtFreq->setText(text);
+    TestSupport::BoxDriver boxes;
+    boxes.Answer(QStringLiteral("OK"));
+    QTest::mouseClick(Panel()->CmdFreq, Qt::LeftButton);
+    QCOMPARE(Panel()->TxtFreq->text(), text);
+    QCOMPARE(Panel()->Timer1->Enabled(), running);
+    if (interval < 0) {
+        QCOMPARE(boxes.Seen().size(), 1);
+        const TestSupport::SeenBox &box = boxes.Seen().front();
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(box.title, QStringLiteral("Période refusée"));
+        QVERIFY(box.text.contains(QStringLiteral("2147483647")));
+        QCOMPARE(box.buttons, QStringList { QStringLiteral("OK") });
+        QCOMPARE(Panel()->Timer1->Interval(), 100000);
+    } else {
+        QCOMPARE(boxes.Pending(), 1); // no box
+        QCOMPARE(Panel()->Timer1->Interval(), interval);
+    }
+    Panel()->Timer1->SetEnabled(false);
+}
+
+void TstFrmCmd::zeroPeriodNeverAdvances()
+{
+    Fixture(false);
+    Panel()->TxtFreq->setText(QStringLiteral("zéro"));
+    QTest::mouseClick(Panel()->CmdFreq, Qt::LeftButton);
+    QTest::mouseClick(Panel()->CmdContinue, Qt::LeftButton);
+    QVERIFY(Panel()->Timer1->Enabled());
+    WaitEventsFor(30);
+    QCOMPARE(GenerationCount, 5);
+    // A period of at least 1 lets it advance, without pressing "Continuer" again.
+    Panel()->TxtFreq->setText(QStringLiteral("1"));
+    QTest::mouseClick(Panel()->CmdFreq, Qt::LeftButton);
+    QTRY_VERIFY(GenerationCount > 5);
+    Panel()->Timer1->SetEnabled(false);
+}
+
+void TstFrmCmd::resize_data()
+{
+    QTest::addColumn<QString>("x");
+    QTest::addColumn<QString>("y");
+    QTest::addColumn<int>("dimX");
+    QTest::addColumn<int>("dimY");
+    QTest::newRow("20 by 30") << "20"
+                              << "30" << 20 << 30;
+    QTest::newRow("blanks around") << " 7 "
+                                   << "8" << 7 << 8;
+    QTest::newRow("one by one") << "1"
+                                << "1" << 1 << 1;
+    QTest::newRow("one column of the largest height") << "1"
+                                                      << "32767" << 1 << 32767;
+}
+
+void TstFrmCmd::resize()
+{
+    QFETCH(QString, x);
+    QFETCH(QString, y);
+    QFETCH(int, dimX);
+    QFETCH(int, dimY);
+    Fixture(true);
+    Panel()->TxtDimX->setText(x);
+    Panel()->TxtDimY->setText(y);
+    QTest::mouseClick(Panel()->CmdResize, Qt::LeftButton);
+    QCOMPARE(Terrain.DimX(), dimX);
+    QCOMPARE(Terrain.DimY(), dimY);
+    QCOMPARE(Terrain.LiveCount(), 0);
+    QCOMPARE(GenerationCount, 0);
+    QVERIFY(!Panel()->Timer1->Enabled());
+    QCOMPARE(Panel()->TxtDimX->text(), QString::number(dimX));
+    QCOMPARE(Panel()->TxtDimY->text(), QString::number(dimY));
+}
+
+void TstFrmCmd::cancelRestoresBoxes()
+{
+    Fixture(true);
+    Panel()->TxtDimX->setText(QStringLiteral("77"));
+    Panel()->TxtDimY->setText(QStringLiteral("abc"));
+    QTest::mouseClick(Panel()->CmdCancel, Qt::LeftButton);
+    QCOMPARE(Panel()->TxtDimX->text(), QStringLiteral("10"));
+    QCOMPARE(Panel()->TxtDimY->text(), QStringLiteral("10"));
+    QCOMPARE(Terrain.LiveCount(), 3);
+    QCOMPARE(GenerationCount, 5);
+    QVERIFY(Panel()->Timer1->Enabled());
+}
+
+void TstFrmCmd::dimensionRefused_data()
+{
+    QTest::addColumn<QString>("x");
+    QTest::addColumn<QString>("y");
+    QTest::newRow("letters") << "abc"
+                             << "10";
+    QTest::newRow("fraction") << "12.5"
+                              << "10";
+    QTest::newRow("empty") << ""
+                           << "10";
+    QTest::newRow("zero") << "0"
+                          << "10";
+    QTest::newRow("negative") << "-5"
+                              << "10";
+    QTest::newRow("one too large") << "32768"
+                                   << "10";
+    QTest::newRow("far too large") << "99999999999"
+                                   << "10";
+    QTest::newRow("only the height wrong") << "10"
+                                           << "1e3";
+    QTest::newRow("both wrong") << "x"
+                                << "y";
+}
+
+void TstFrmCmd::dimensionRefused()
+{
+    QFETCH(QString, x);
+    QFETCH(QString, y);
+    Fixture(true);
+    Panel()->TxtDimX->setText(x);
+    Panel()->TxtDimY->setText(y);
+    TestSupport::BoxDriver boxes;
+    boxes.Answer(QStringLiteral("OK"));
+    QTest::mouseClick(Panel()->CmdResize, Qt::LeftButton);
+    QCOMPARE(boxes.Seen().size(), 1);
+    const TestSupport::SeenBox &box = boxes.Seen().front();
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.title, QStringLiteral("Dimensions refusées"));
+    QVERIFY(box.text.contains(QStringLiteral("32767")));
+    QCOMPARE(Terrain.DimX(), 10);
+    QCOMPARE(Terrain.DimY(), 10);
+    QCOMPARE(Terrain.LiveCount(), 3);
+    QCOMPARE(GenerationCount, 5);
+    QVERIFY(Panel()->Timer1->Enabled());
+    QCOMPARE(Panel()->TxtDimX->text(), x);
+    QCOMPARE(Panel()->TxtDimY->text(), y);
+}
+
+void TstFrmCmd::terrainTooLargeForMemoryRefused()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address-space limit that makes the allocation fail breaks the sanitizer");
+#else
+    Fixture(true);
+    // Room for the message box, not for the 4 GB of a 32767 x 32767 terrain.
+    rlimit saved {};
+    QCOMPARE(getrlimit(RLIMIT_AS, &saved), 0);
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    QVERIFY(statm.open(QIODevice::ReadOnly));
+    const qint64 used = statm.readAll().split(' ').value(0).toLongLong() * 4096;
+    rlimit tight = saved;
+    tight.rlim_cur = rlim_t(used + (qint64(512) << 20));
+    QCOMPARE(setrlimit(RLIMIT_AS, &tight), 0);
+
+    Panel()->TxtDimX->setText(QStringLiteral("32767"));
+    Panel()->TxtDimY->setText(QStringLiteral("32767"));
+    TestSupport::BoxDriver boxes;
+    boxes.Answer(QStringLiteral("OK"));
+    QTest::mouseClick(Panel()->CmdResize, Qt::LeftButton);
+    setrlimit(RLIMIT_AS, &saved);
+
+    QCOMPARE(boxes.Seen().size(), 1);
+    QCOMPARE(boxes.Seen().front().icon, QMessageBox::Warning);
+    QVERIFY(boxes.Seen().front().text.contains(QStringLiteral("mémoire")));
+    QCOMPARE(Terrain.DimX(), 10);
+    QCOMPARE(Terrain.LiveCount(), 3);
+    QCOMPARE(GenerationCount, 5);
+    QVERIFY(Panel()->Timer1->Enabled());
+#endif
+}
+
+void TstFrmCmd::selectAllOnFocus_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("before"); // the control the Tab key leaves
+    QTest::addColumn<bool>("byMouse");
+    QTest::newRow("TxtFreq by keyboard") << "TxtFreq"
+                                         << "CmdRefresh" << false;
+    QTest::newRow("TxtFreq by mouse") << "TxtFreq"
+                                      << "" << true;
+    QTest::newRow("TxtDimX by keyboard") << "TxtDimX"
+                                         << "CmdRandom" << false;
+    QTest::newRow("TxtDimX by mouse") << "TxtDimX"
+                                      << "" << true;
+    QTest::newRow("TxtDimY by keyboard") << "TxtDimY"
+                                         << "TxtDimX" << false;
+    QTest::newRow("TxtDimY by mouse") << "TxtDimY"
+                                      << "" << true;
+}
+
+void TstFrmCmd::selectAllOnFocus()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, before);
+    QFETCH(bool, byMouse);
+    Show();
+    auto *textBox = Control<QLineEdit>(box);
+    textBox->setText(QStringLiteral("123456"));
+    if (byMouse) {
+        Panel()->CmdRestart->setFocus();
+        QTest::mouseClick(textBox, Qt::LeftButton, {}, QPoint(textBox->width() / 2, 5));
+    } else {
+        Control(before)->setFocus();
+        QTest::keyClick(Control(before), Qt::Key_Tab);
+    }
+    QTRY_VERIFY(textBox->hasFocus());
+    QCOMPARE(textBox->selectedText(), QStringLiteral("123456"));
+    QTest::keyClicks(textBox, QStringLiteral("42"));
+    QCOMPARE(textBox->text(), QStringLiteral("42"));
+}
+
+QTEST_MAIN(TstFrmCmd)
+#include "tst_frmcmd.moc"
