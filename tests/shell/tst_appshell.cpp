@@ -51,6 +51,26 @@ void Activate(QWidget *window)
     QVERIFY(QTest::qWaitForWindowActive(window));
 }
 
+class ActivationCounter : public QObject
+{
+public:
+    explicit ActivationCounter(QWidget *window)
+        : window_(window)
+    {
+        window->installEventFilter(this);
+    }
+    ~ActivationCounter() override { window_->removeEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::WindowActivate;
+        return false;
+    }
+    int count = 0;
+
+private:
+    QWidget *window_;
+};
+
 } // namespace
 
 class TstAppShell : public QObject
@@ -77,6 +97,10 @@ void TstAppShell::initTestCase()
     QVERIFY(!LastActiveForm);
     ShowLastActiveForm(); // nothing recorded: nothing happens
     Main();
+    // Offscreen activates each window shown, the task-bar window last, which hands the focus
+    // on to the window used before it; an X server without a window manager activates none.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QTRY_VERIFY(LastActiveForm && QApplication::activeWindow() == LastActiveForm.data());
     QCOMPARE(Terrain.DimX(), 100);
     QCOMPARE(Terrain.DimY(), 100);
     QCOMPARE(FrmCmd::Instance()->TxtDimX->text(), QStringLiteral("100"));
@@ -165,7 +189,9 @@ void TstAppShell::lastActiveFormFollowsFocus()
     }
     QWidget *last = Window(order.back());
     // Activating the task-bar window hands the focus back to the last window used.
+    ActivationCounter barActivations(FrmTaskBar::Instance());
     FrmTaskBar::Instance()->activateWindow();
+    QTRY_VERIFY(barActivations.count > 0);
     QTRY_COMPARE(QApplication::activeWindow(), last);
     QCOMPARE(LastActiveForm.data(), last);
 }

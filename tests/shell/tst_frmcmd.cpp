@@ -13,7 +13,7 @@ using namespace MdlGame;
 
 namespace {
 
-FrmCmd *Panel()
+FrmCmd *Cmd()
 {
     return FrmCmd::Instance();
 }
@@ -21,7 +21,7 @@ FrmCmd *Panel()
 template <class Widget = QWidget>
 Widget *Control(const QString &name)
 {
-    return Panel()->findChild<Widget *>(name);
+    return Cmd()->findChild<Widget *>(name);
 }
 
 // A 10 x 10 terrain with a blinker, five generations old; the simulation timer on or off with
@@ -32,9 +32,9 @@ void Fixture(bool running)
     for (int x = 4; x <= 6; ++x)
         Terrain(x, 5).Current = True;
     GenerationCount = 5;
-    Panel()->TxtFreq->setText(QStringLiteral("100000"));
-    Panel()->Timer1->SetInterval(100000);
-    Panel()->Timer1->SetEnabled(running);
+    Cmd()->TxtFreq->setText(QStringLiteral("100000"));
+    Cmd()->Timer1->SetInterval(100000);
+    Cmd()->Timer1->SetEnabled(running);
 }
 
 void WaitEventsFor(int milliseconds)
@@ -82,7 +82,7 @@ void TstFrmCmd::initTestCase()
     SetRandomSeedClock([] { return 1.0f; });
     InstallShellHost();
     // Before any event runs: the window as it loads.
-    FrmCmd *panel = Panel();
+    FrmCmd *panel = Cmd();
     QCOMPARE(panel->TxtFreq->text(), QStringLiteral("100"));
     QCOMPARE(panel->Timer1->Interval(), 100);
     QVERIFY(!panel->Timer1->Enabled());
@@ -98,14 +98,14 @@ void TstFrmCmd::initTestCase()
 
 void TstFrmCmd::Show()
 {
-    Panel()->show();
-    Panel()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Panel()));
+    Cmd()->show();
+    Cmd()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Cmd()));
 }
 
 void TstFrmCmd::window()
 {
-    FrmCmd *panel = Panel();
+    FrmCmd *panel = Cmd();
     QCOMPARE(panel->windowTitle(), QStringLiteral("Commandes"));
     const QSize client(Toolkit::TwipsToPixelsX(6180, panel), Toolkit::TwipsToPixelsY(2385, panel));
     QCOMPARE(panel->size(), client);
@@ -184,7 +184,7 @@ void TstFrmCmd::controls()
     QVERIFY(control);
     QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
     QWidget *parent = control->parentWidget();
-    QCOMPARE(parent == Panel() ? QStringLiteral("FrmCmd") : parent->objectName(), in);
+    QCOMPARE(parent == Cmd() ? QStringLiteral("FrmCmd") : parent->objectName(), in);
 
     auto x = [control](int t) { return Toolkit::TwipsToPixelsX(t, control); };
     auto y = [control](int t) { return Toolkit::TwipsToPixelsY(t, control); };
@@ -223,34 +223,34 @@ void TstFrmCmd::keyboardOrder()
         = { "TxtFreq", "CmdFreq", "CmdRestart", "CmdSleep", "CmdContinue", "CmdErase", "CmdRandom",
               "TxtDimX", "TxtDimY", "CmdResize", "CmdCancel", "CmdSave", "CmdLoad", "CmdRefresh" };
     QStringList order;
-    QWidget *widget = Panel()->TxtFreq;
+    QWidget *widget = Cmd()->TxtFreq;
     do {
         if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled()
-            && widget->window() == Panel() && widget != Panel())
+            && widget->window() == Cmd() && widget != Cmd())
             order << widget->objectName();
         widget = widget->nextInFocusChain();
-    } while (widget != Panel()->TxtFreq && order.size() <= expected.size());
+    } while (widget != Cmd()->TxtFreq && order.size() <= expected.size());
     QCOMPARE(order, expected);
 }
 
 void TstFrmCmd::labelsFollowTemplatesAfterStep()
 {
     Fixture(false);
-    QTest::mouseClick(Panel()->CmdRestart, Qt::LeftButton);
-    QCOMPARE(Panel()->LblCount->text(), QStringLiteral("3 cellule(s) active(s)"));
-    QCOMPARE(Panel()->LblIte->text(), QStringLiteral("Itération n° 6"));
-    QCOMPARE(Panel()->LblCount->width(), Panel()->LblCount->sizeHint().width());
+    QTest::mouseClick(Cmd()->CmdRestart, Qt::LeftButton);
+    QCOMPARE(Cmd()->LblCount->text(), QStringLiteral("3 cellule(s) active(s)"));
+    QCOMPARE(Cmd()->LblIte->text(), QStringLiteral("Itération n° 6"));
+    QCOMPARE(Cmd()->LblCount->width(), Cmd()->LblCount->sizeHint().width());
     // Clearing keeps the texts of the last step.
-    QTest::mouseClick(Panel()->CmdErase, Qt::LeftButton);
+    QTest::mouseClick(Cmd()->CmdErase, Qt::LeftButton);
     QCOMPARE(GenerationCount, 0);
-    QCOMPARE(Panel()->LblCount->text(), QStringLiteral("3 cellule(s) active(s)"));
-    QCOMPARE(Panel()->LblIte->text(), QStringLiteral("Itération n° 6"));
+    QCOMPARE(Cmd()->LblCount->text(), QStringLiteral("3 cellule(s) active(s)"));
+    QCOMPARE(Cmd()->LblIte->text(), QStringLiteral("Itération n° 6"));
 }
 
 void TstFrmCmd::clockLabel()
 {
     const QRegularExpression clock(QStringLiteral("^Heure : [0-2]\\d:[0-5]\\d:[0-5]\\d$"));
-    QTRY_VERIFY_WITH_TIMEOUT(clock.match(Panel()->LblTime->text()).hasMatch(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(clock.match(Cmd()->LblTime->text()).hasMatch(), 3000);
 }
 
 void TstFrmCmd::buttons_data()
@@ -284,7 +284,7 @@ void TstFrmCmd::buttons()
     QFETCH(qint64, live);
     Fixture(running);
     QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton);
-    QCOMPARE(Panel()->Timer1->Enabled(), runningAfter);
+    QCOMPARE(Cmd()->Timer1->Enabled(), runningAfter);
     QCOMPARE(GenerationCount, generation);
     QCOMPARE(Terrain.LiveCount(), live);
     QCOMPARE(Terrain.DimX(), 10);
@@ -294,11 +294,11 @@ void TstFrmCmd::buttons()
 void TstFrmCmd::timerTickSteps()
 {
     Fixture(false);
-    Panel()->TxtFreq->setText(QStringLiteral("1"));
-    QTest::mouseClick(Panel()->CmdFreq, Qt::LeftButton);
-    QTest::mouseClick(Panel()->CmdContinue, Qt::LeftButton);
+    Cmd()->TxtFreq->setText(QStringLiteral("1"));
+    QTest::mouseClick(Cmd()->CmdFreq, Qt::LeftButton);
+    QTest::mouseClick(Cmd()->CmdContinue, Qt::LeftButton);
     QTRY_VERIFY(GenerationCount >= 8);
-    QTest::mouseClick(Panel()->CmdSleep, Qt::LeftButton);
+    QTest::mouseClick(Cmd()->CmdSleep, Qt::LeftButton);
     const qint64 stopped = GenerationCount;
     WaitEventsFor(20);
     QCOMPARE(GenerationCount, stopped);
@@ -330,13 +330,13 @@ void TstFrmCmd::period()
     QFETCH(bool, running);
     QFETCH(int, interval);
     Fixture(running);
-    Panel()->Timer1->SetInterval(100000);
-    Panel()->TxtFreq->setText(text);
+    Cmd()->Timer1->SetInterval(100000);
+    Cmd()->TxtFreq->setText(text);
     TestSupport::BoxDriver boxes;
     boxes.Answer(QStringLiteral("OK"));
-    QTest::mouseClick(Panel()->CmdFreq, Qt::LeftButton);
-    QCOMPARE(Panel()->TxtFreq->text(), text);
-    QCOMPARE(Panel()->Timer1->Enabled(), running);
+    QTest::mouseClick(Cmd()->CmdFreq, Qt::LeftButton);
+    QCOMPARE(Cmd()->TxtFreq->text(), text);
+    QCOMPARE(Cmd()->Timer1->Enabled(), running);
     if (interval < 0) {
         QCOMPARE(boxes.Seen().size(), 1);
         const TestSupport::SeenBox &box = boxes.Seen().front();
@@ -344,28 +344,28 @@ void TstFrmCmd::period()
         QCOMPARE(box.title, QStringLiteral("Période refusée"));
         QVERIFY(box.text.contains(QStringLiteral("2147483647")));
         QCOMPARE(box.buttons, QStringList { QStringLiteral("OK") });
-        QCOMPARE(Panel()->Timer1->Interval(), 100000);
+        QCOMPARE(Cmd()->Timer1->Interval(), 100000);
     } else {
         QCOMPARE(boxes.Pending(), 1); // no box
-        QCOMPARE(Panel()->Timer1->Interval(), interval);
+        QCOMPARE(Cmd()->Timer1->Interval(), interval);
     }
-    Panel()->Timer1->SetEnabled(false);
+    Cmd()->Timer1->SetEnabled(false);
 }
 
 void TstFrmCmd::zeroPeriodNeverAdvances()
 {
     Fixture(false);
-    Panel()->TxtFreq->setText(QStringLiteral("zéro"));
-    QTest::mouseClick(Panel()->CmdFreq, Qt::LeftButton);
-    QTest::mouseClick(Panel()->CmdContinue, Qt::LeftButton);
-    QVERIFY(Panel()->Timer1->Enabled());
+    Cmd()->TxtFreq->setText(QStringLiteral("zéro"));
+    QTest::mouseClick(Cmd()->CmdFreq, Qt::LeftButton);
+    QTest::mouseClick(Cmd()->CmdContinue, Qt::LeftButton);
+    QVERIFY(Cmd()->Timer1->Enabled());
     WaitEventsFor(30);
     QCOMPARE(GenerationCount, 5);
     // A period of at least 1 lets it advance, without pressing "Continuer" again.
-    Panel()->TxtFreq->setText(QStringLiteral("1"));
-    QTest::mouseClick(Panel()->CmdFreq, Qt::LeftButton);
+    Cmd()->TxtFreq->setText(QStringLiteral("1"));
+    QTest::mouseClick(Cmd()->CmdFreq, Qt::LeftButton);
     QTRY_VERIFY(GenerationCount > 5);
-    Panel()->Timer1->SetEnabled(false);
+    Cmd()->Timer1->SetEnabled(false);
 }
 
 void TstFrmCmd::resize_data()
@@ -391,29 +391,29 @@ void TstFrmCmd::resize()
     QFETCH(int, dimX);
     QFETCH(int, dimY);
     Fixture(true);
-    Panel()->TxtDimX->setText(x);
-    Panel()->TxtDimY->setText(y);
-    QTest::mouseClick(Panel()->CmdResize, Qt::LeftButton);
+    Cmd()->TxtDimX->setText(x);
+    Cmd()->TxtDimY->setText(y);
+    QTest::mouseClick(Cmd()->CmdResize, Qt::LeftButton);
     QCOMPARE(Terrain.DimX(), dimX);
     QCOMPARE(Terrain.DimY(), dimY);
     QCOMPARE(Terrain.LiveCount(), 0);
     QCOMPARE(GenerationCount, 0);
-    QVERIFY(!Panel()->Timer1->Enabled());
-    QCOMPARE(Panel()->TxtDimX->text(), QString::number(dimX));
-    QCOMPARE(Panel()->TxtDimY->text(), QString::number(dimY));
+    QVERIFY(!Cmd()->Timer1->Enabled());
+    QCOMPARE(Cmd()->TxtDimX->text(), QString::number(dimX));
+    QCOMPARE(Cmd()->TxtDimY->text(), QString::number(dimY));
 }
 
 void TstFrmCmd::cancelRestoresBoxes()
 {
     Fixture(true);
-    Panel()->TxtDimX->setText(QStringLiteral("77"));
-    Panel()->TxtDimY->setText(QStringLiteral("abc"));
-    QTest::mouseClick(Panel()->CmdCancel, Qt::LeftButton);
-    QCOMPARE(Panel()->TxtDimX->text(), QStringLiteral("10"));
-    QCOMPARE(Panel()->TxtDimY->text(), QStringLiteral("10"));
+    Cmd()->TxtDimX->setText(QStringLiteral("77"));
+    Cmd()->TxtDimY->setText(QStringLiteral("abc"));
+    QTest::mouseClick(Cmd()->CmdCancel, Qt::LeftButton);
+    QCOMPARE(Cmd()->TxtDimX->text(), QStringLiteral("10"));
+    QCOMPARE(Cmd()->TxtDimY->text(), QStringLiteral("10"));
     QCOMPARE(Terrain.LiveCount(), 3);
     QCOMPARE(GenerationCount, 5);
-    QVERIFY(Panel()->Timer1->Enabled());
+    QVERIFY(Cmd()->Timer1->Enabled());
 }
 
 void TstFrmCmd::dimensionRefused_data()
@@ -445,11 +445,11 @@ void TstFrmCmd::dimensionRefused()
     QFETCH(QString, x);
     QFETCH(QString, y);
     Fixture(true);
-    Panel()->TxtDimX->setText(x);
-    Panel()->TxtDimY->setText(y);
+    Cmd()->TxtDimX->setText(x);
+    Cmd()->TxtDimY->setText(y);
     TestSupport::BoxDriver boxes;
     boxes.Answer(QStringLiteral("OK"));
-    QTest::mouseClick(Panel()->CmdResize, Qt::LeftButton);
+    QTest::mouseClick(Cmd()->CmdResize, Qt::LeftButton);
     QCOMPARE(boxes.Seen().size(), 1);
     const TestSupport::SeenBox &box = boxes.Seen().front();
     QCOMPARE(box.icon, QMessageBox::Warning);
@@ -459,9 +459,9 @@ void TstFrmCmd::dimensionRefused()
     QCOMPARE(Terrain.DimY(), 10);
     QCOMPARE(Terrain.LiveCount(), 3);
     QCOMPARE(GenerationCount, 5);
-    QVERIFY(Panel()->Timer1->Enabled());
-    QCOMPARE(Panel()->TxtDimX->text(), x);
-    QCOMPARE(Panel()->TxtDimY->text(), y);
+    QVERIFY(Cmd()->Timer1->Enabled());
+    QCOMPARE(Cmd()->TxtDimX->text(), x);
+    QCOMPARE(Cmd()->TxtDimY->text(), y);
 }
 
 void TstFrmCmd::terrainTooLargeForMemoryRefused()
@@ -480,11 +480,11 @@ void TstFrmCmd::terrainTooLargeForMemoryRefused()
     tight.rlim_cur = rlim_t(used + (qint64(512) << 20));
     QCOMPARE(setrlimit(RLIMIT_AS, &tight), 0);
 
-    Panel()->TxtDimX->setText(QStringLiteral("32767"));
-    Panel()->TxtDimY->setText(QStringLiteral("32767"));
+    Cmd()->TxtDimX->setText(QStringLiteral("32767"));
+    Cmd()->TxtDimY->setText(QStringLiteral("32767"));
     TestSupport::BoxDriver boxes;
     boxes.Answer(QStringLiteral("OK"));
-    QTest::mouseClick(Panel()->CmdResize, Qt::LeftButton);
+    QTest::mouseClick(Cmd()->CmdResize, Qt::LeftButton);
     setrlimit(RLIMIT_AS, &saved);
 
     QCOMPARE(boxes.Seen().size(), 1);
@@ -493,7 +493,7 @@ void TstFrmCmd::terrainTooLargeForMemoryRefused()
     QCOMPARE(Terrain.DimX(), 10);
     QCOMPARE(Terrain.LiveCount(), 3);
     QCOMPARE(GenerationCount, 5);
-    QVERIFY(Panel()->Timer1->Enabled());
+    QVERIFY(Cmd()->Timer1->Enabled());
 #endif
 }
 
@@ -525,7 +525,7 @@ void TstFrmCmd::selectAllOnFocus()
     auto *textBox = Control<QLineEdit>(box);
     textBox->setText(QStringLiteral("123456"));
     if (byMouse) {
-        Panel()->CmdRestart->setFocus();
+        Cmd()->CmdRestart->setFocus();
         QTest::mouseClick(textBox, Qt::LeftButton, {}, QPoint(textBox->width() / 2, 5));
     } else {
         Control(before)->setFocus();
