@@ -1,13 +1,10 @@
 #include "FrmCmd.h"
 
+#include "Commands.h"
 #include "Main.h"
 #include "MdlGame.h"
 #include "TextNumbers.h"
 #include "Toolkit.h"
-
-#ifdef JDLV_HAVE_PERSISTENCE
-#include "Commands.h"
-#endif
 
 #include <new>
 #include <stdexcept>
@@ -253,25 +250,19 @@ void FrmCmd::CmdFreq_Click()
 
 void FrmCmd::CmdSave_Click()
 {
-#ifdef JDLV_HAVE_PERSISTENCE
     MdlGame::SaveFile();
-#endif
 }
 
 void FrmCmd::CmdLoad_Click()
 {
-#ifdef JDLV_HAVE_PERSISTENCE
     MdlGame::LoadFile();
-#endif
 }
 
 void FrmCmd::Timer1_Timer()
 {
-#ifdef JDLV_HAVE_PERSISTENCE
     // A tick while the load dialog is open must not step a terrain about to be replaced.
     if (MdlGame::LoadInProgress())
         return;
-#endif
     MdlGame::NextGeneration();
 }
 

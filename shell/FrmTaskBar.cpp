@@ -18,11 +18,9 @@ FrmTaskBar::FrmTaskBar()
     setWindowTitle(QStringLiteral("Jeu de la vie"));
     setWindowIcon(AppIcon());
     SetShowInTaskbar(true);
-#ifdef JDLV_HAVE_PERSISTENCE
     Pict = new PictureBox(this);
     Pict->hide();
     MdlGame::RegisterPict(Pict);
-#endif
     Form_Load();
 }
 

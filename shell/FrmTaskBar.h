@@ -5,10 +5,7 @@
 // activated it hands the focus on to the window used last.
 
 #include "Form.h"
-
-#ifdef JDLV_HAVE_PERSISTENCE
 #include "PictureBox.h"
-#endif
 
 class FrmTaskBar : public Toolkit::Form
 {
@@ -17,9 +14,7 @@ class FrmTaskBar : public Toolkit::Form
 public:
     static FrmTaskBar *Instance();
 
-#ifdef JDLV_HAVE_PERSISTENCE
     PictureBox *Pict; // the hidden picture box of the picture import and export
-#endif
 
 protected:
     void Form_GotFocus() override;

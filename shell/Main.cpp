@@ -2,15 +2,12 @@
 
 #include "Cell.h"
 #include "FrmCmd.h"
+#include "FrmLarge.h"
+#include "FrmLoupe.h"
 #include "FrmTaskBar.h"
 #include "MdlGame.h"
 #include "ShellHost.h"
 #include "Toolkit.h"
-
-#ifdef JDLV_HAVE_VIEWS
-#include "FrmLarge.h"
-#include "FrmLoupe.h"
-#endif
 
 #include <QApplication>
 
@@ -48,21 +45,15 @@ void Main()
     ResizeTerrain(100, 100);
     FrmCmd *panel = FrmCmd::Instance();
     panel->show();
-#ifdef JDLV_HAVE_VIEWS
     FrmLarge *overview = FrmLarge::Instance();
     FrmLoupe *zoom = FrmLoupe::Instance();
     overview->show();
     zoom->show();
-#endif
     FrmTaskBar::Instance()->show();
     Toolkit::DoEvents();
-#ifdef JDLV_HAVE_VIEWS
     Toolkit::MoveForm(zoom, 0, 0, 512, 512);
     Toolkit::MoveForm(panel, 0, zoom->frameGeometry().height());
     Toolkit::MoveForm(overview, zoom->frameGeometry().width(), 0, 320, 384);
-#else
-    Toolkit::MoveForm(panel, 0, 512);
-#endif
 }
 
 void ConfirmQuit(std::int16_t &Cancel)
@@ -82,10 +73,8 @@ void ConfirmQuit(std::int16_t &Cancel)
         return;
     }
     FrmCmd::Instance()->close();
-#ifdef JDLV_HAVE_VIEWS
     FrmLarge::Instance()->close();
     FrmLoupe::Instance()->close();
-#endif
     programEnd();
     // Reached only when the end did not end the process (a test's end): back to running.
     Quitting = False;

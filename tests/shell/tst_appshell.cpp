@@ -1,15 +1,12 @@
 #include "AppIcon.h"
 #include "BoxDriver.h"
 #include "FrmCmd.h"
+#include "FrmLarge.h"
+#include "FrmLoupe.h"
 #include "FrmTaskBar.h"
 #include "Main.h"
 #include "MdlGame.h"
 #include "Toolkit.h"
-
-#ifdef JDLV_HAVE_VIEWS
-#include "FrmLarge.h"
-#include "FrmLoupe.h"
-#endif
 
 #include <QSet>
 #include <QTest>
@@ -25,22 +22,16 @@ QWidget *Window(const QString &name)
 {
     if (name == QLatin1String("FrmCmd"))
         return FrmCmd::Instance();
-#ifdef JDLV_HAVE_VIEWS
     if (name == QLatin1String("FrmLarge"))
         return FrmLarge::Instance();
     if (name == QLatin1String("FrmLoupe"))
         return FrmLoupe::Instance();
-#endif
     return nullptr;
 }
 
 QStringList QuitWindows()
 {
-#ifdef JDLV_HAVE_VIEWS
     return { "FrmCmd", "FrmLarge", "FrmLoupe" };
-#else
-    return { "FrmCmd" };
-#endif
 }
 
 void Activate(QWidget *window)
@@ -113,16 +104,12 @@ void TstAppShell::initTestCase()
 void TstAppShell::startUpLayout()
 {
     const QRect panel = FrmCmd::Instance()->frameGeometry();
-#ifdef JDLV_HAVE_VIEWS
     const QRect zoom = FrmLoupe::Instance()->frameGeometry();
     const QRect overview = FrmLarge::Instance()->frameGeometry();
     QCOMPARE(zoom.topLeft(), QPoint(0, 0));
     QCOMPARE(zoom.size(), QSize(512, 512));
     QCOMPARE(panel.topLeft(), QPoint(0, zoom.bottom() + 1));
     QCOMPARE(overview.topLeft(), QPoint(zoom.right() + 1, 0));
-#else
-    QCOMPARE(panel.topLeft(), QPoint(0, 512));
-#endif
     QCOMPARE(FrmCmd::Instance()->size(),
         QSize(Toolkit::TwipsToPixelsX(6180, FrmCmd::Instance()),
             Toolkit::TwipsToPixelsY(2385, FrmCmd::Instance())));
@@ -138,10 +125,8 @@ void TstAppShell::taskBarWindow()
     QVERIFY(bar->ShowsInTaskbar());
     QVERIFY(!bar->windowIcon().isNull());
     QVERIFY(!FrmCmd::Instance()->ShowsInTaskbar());
-#ifdef JDLV_HAVE_VIEWS
     QVERIFY(!FrmLarge::Instance()->ShowsInTaskbar());
     QVERIFY(!FrmLoupe::Instance()->ShowsInTaskbar());
-#endif
 }
 
 void TstAppShell::icon_data()
