@@ -68,6 +68,13 @@ double ParseItem(std::string_view text)
     }
     if (i != text.size())
         NotANumber();
+    // Whole numbers, nearly every item of a real list, without from_chars' slower general path.
+    if (i == intStart + digits && digits <= 15) {
+        long long whole = 0;
+        for (std::size_t k = intStart; k < i; ++k)
+            whole = whole * 10 + (text[k] - '0');
+        return text.front() == '-' ? -double(whole) : double(whole);
+    }
     if (text.front() == '+')
         text.remove_prefix(1);
     double value = 0;

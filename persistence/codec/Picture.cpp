@@ -123,7 +123,8 @@ QImage ExportImage(const TerrainArray &terrain)
 {
     QImage image(terrain.DimX(), terrain.DimY(), QImage::Format_Mono);
     if (image.isNull())
-        throw RunTimeError(ErrorCode::OutOfMemory);
+        throw RunTimeError(
+            terrain.CellCount() == 0 ? ErrorCode::InvalidPicture : ErrorCode::OutOfMemory);
     image.setColorTable({ qRgb(0, 0, 0), qRgb(255, 255, 255) });
     image.fill(0);
     RowBandReader rows(terrain);
