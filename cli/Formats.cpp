@@ -115,4 +115,20 @@ QString OutputEndings()
     return endings.join(QStringLiteral(", "));
 }
 
+QStringList FormatsHelp()
+{
+    QStringList lines;
+    for (const Format &format : Formats()) {
+        const QString input = !format.read ? QStringLiteral("-")
+            : format.inputEnding.isEmpty() ? QStringLiteral("toute autre fin")
+                                           : QStringLiteral("fin en ") + format.inputEnding;
+        const QString output = format.write && !format.outputEnding.isEmpty()
+            ? QStringLiteral("fin en ") + format.outputEnding
+            : QStringLiteral("-");
+        lines << QStringLiteral("  %1 : lue pour INPUT %2, écrite pour OUTPUT %3")
+                     .arg(format.name, input, output);
+    }
+    return lines;
+}
+
 } // namespace Cli

@@ -38,5 +38,7 @@ const Format &InputFormat(const QString &path);
 const Format *OutputFormat(const QString &path);
 // The output endings, for messages: ".kox, .bmp, .txt".
 QString OutputEndings();
+// One line a format, for --help.
+QStringList FormatsHelp();
 
 } // namespace Cli

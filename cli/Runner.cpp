@@ -143,11 +143,11 @@ int Run(const QStringList &arguments)
     if (options.help) {
         Line(stdout, QString::fromLatin1(Usage));
         Line(stdout,
-            QStringLiteral("Charge INPUT (fin de nom bmp : image, txt : liste de cellules, "
-                           "sinon sauvegarde), calcule N générations (0 par défaut) et écrit "
-                           "OUTPUT selon sa fin de nom (%1) ; --plain : sauvegarde non "
-                           "compressée.")
-                .arg(OutputEndings()));
+            QStringLiteral("Charge INPUT, calcule N générations (0 par défaut) et, avec -o, écrit "
+                           "OUTPUT ; les fins de nom se comparent sans égard à la casse ; "
+                           "--plain : sauvegarde non compressée."));
+        for (const QString &line : FormatsHelp())
+            Line(stdout, line);
         return Done;
     }
     if (!Load(options.input))
