@@ -7,6 +7,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace CommandsTest;
 
@@ -71,6 +73,7 @@ private slots:
     void load_data();
     void load();
     void emptyDirectory();
+    void terrainThatCannotBeAllocated();
 };
 
 void TestLoadFile::init()
@@ -238,6 +241,38 @@ void TestLoadFile::emptyDirectory()
     QCOMPARE(TerrainRows(), Before);
     QCOMPARE(host.timerOff, 0);
     QCOMPARE(host.paints, 0);
+}
+
+void TestLoadFile::terrainThatCannotBeAllocated()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address sanitizer reserves more address space than the limit leaves");
+#else
+    ProgramDirectory dir;
+    // 32767 x 32767 cells of 4 bytes: 4 GiB, more than the address space left below.
+    dir.Write("huge.txt", "32767,32767\n");
+    TimerHost host;
+    Boxes driver;
+    driver.Answer("Ouvrir");
+    driver.Answer("OK");
+    driver.Arm();
+
+    QFile statm("/proc/self/statm");
+    QVERIFY(statm.open(QIODevice::ReadOnly));
+    const rlim_t used = statm.readAll().split(' ').front().toULongLong() * sysconf(_SC_PAGESIZE);
+    rlimit saved {};
+    getrlimit(RLIMIT_AS, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = used + (rlim_t(1) << 30);
+    setrlimit(RLIMIT_AS, &limited);
+    MdlGame::LoadFile();
+    setrlimit(RLIMIT_AS, &saved);
+
+    QVERIFY(driver.AllAnswered());
+    QCOMPARE(Describe(driver.Seen().back()), Warning("Erreur", General));
+    QCOMPARE(TerrainRows(), Before);
+    QCOMPARE(host.timerOff, 1);
+#endif
 }
 
 QTEST_MAIN(TestLoadFile)
