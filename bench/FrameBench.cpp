@@ -90,6 +90,16 @@ void ZoomRefresh(benchmark::State &state, QSize zoom)
     }
 }
 
+// The overview alone: the whole window redrawn from the terrain.
+void OverviewRepaint(benchmark::State &state, int dim)
+{
+    Prepare(QSize(512, 512), dim);
+    for (auto _ : state) {
+        FrmLarge::Instance()->Form_Paint();
+        Flush();
+    }
+}
+
 void FitAfterResize(benchmark::State &state, int dim)
 {
     Prepare(QSize(512, 512), 100);
@@ -161,6 +171,9 @@ int main(int argc, char **argv)
         AddFrames(1000, zoom, 3);
         AddFrames(4096, zoom, 60);
     }
+    for (int dim : { 1000, 4096 })
+        Bench::Add({ .name = "overview repaint " + Bench::Size(dim, dim) },
+            [dim](benchmark::State &s) { OverviewRepaint(s, dim); });
     Bench::Add({ .name = "zoom refresh 1920x1080", .maxMs = 2 },
         [](benchmark::State &s) { ZoomRefresh(s, QSize(1920, 1080)); });
     Bench::Add({ .name = "FitZoomArea 32767x32767 and back" },
