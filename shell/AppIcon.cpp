@@ -32,10 +32,12 @@ QImage DrawAppIcon(int size)
             painter.fillRect(board.left(), board.top() + i * cell, board.width(), line, grid);
         }
     }
+    // Small cells keep a one-pixel gap on their far sides so that the glider's cells stay apart.
     const int inset = cell >= 8 ? line + cell / 10 : 0;
+    const int gap = cell >= 8 ? inset : (cell >= 3 ? 1 : 0);
     for (const QPoint &p : Glider) {
         const QRect square(board.left() + p.x() * cell, board.top() + p.y() * cell, cell, cell);
-        painter.fillRect(square.adjusted(inset, inset, -inset, -inset), live);
+        painter.fillRect(square.adjusted(inset, inset, -gap, -gap), live);
     }
     return image;
 }
