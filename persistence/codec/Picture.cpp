@@ -63,10 +63,13 @@ void CheckBmpLength(QByteArrayView bytes)
     if (14 + std::int64_t(infoSize) > bytes.size() || width <= 0 || height == 0)
         Invalid();
     std::int64_t dataSize = 0;
-    if (compression == 1 || compression == 2) // run-length encoded: only the stored size tells
+    if (compression == 1 || compression == 2) { // run-length encoded: only the stored size tells
+        if (imageSize == 0)
+            Invalid();
         dataSize = imageSize;
-    else
+    } else {
         dataSize = (width * bitsPerPixel + 31) / 32 * 4 * std::abs(height);
+    }
     if (std::int64_t(dataOffset) + dataSize > bytes.size())
         Invalid();
 }

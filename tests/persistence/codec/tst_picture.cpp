@@ -167,6 +167,24 @@ private slots:
             QCOMPARE(DecodeError(bmp.left(length)), 481);
     }
 
+    // Run-length pixel data has no size but the one the header stores.
+    void runLengthBmp()
+    {
+        const QByteArray bmp = QByteArray::fromHex("424D 42000000 0000 0000 3E000000"
+                                                   "28000000 02000000 01000000 0100 0800"
+                                                   "01000000 04000000 00000000 00000000"
+                                                   "02000000 00000000"
+                                                   "00000000 FFFFFF00"
+                                                   "0201 0001");
+        Codec::ImportImage(Codec::DecodePicture(bmp));
+        QCOMPARE(Rows(), QStringList { "##" });
+        for (qsizetype length = 0; length < bmp.size(); ++length)
+            QCOMPARE(DecodeError(bmp.left(length)), 481);
+        QByteArray unsized = bmp;
+        unsized[34] = 0;
+        QCOMPARE(DecodeError(unsized), 481);
+    }
+
     void encodeRefusesNullImage()
     {
         QVERIFY_THROWS_EXCEPTION(RunTimeError, Codec::EncodeBmp(QImage()));
