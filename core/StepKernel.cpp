@@ -95,6 +95,11 @@ const char *Name(Kind kind)
 
 bool Available(Kind kind)
 {
+#if defined(__x86_64__)
+    // The choice of kernel is made while static objects are constructed, possibly before the
+    // runtime's own detection has run.
+    __builtin_cpu_init();
+#endif
     switch (kind) {
     case Kind::Scalar:
         return true;
