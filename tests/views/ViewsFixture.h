@@ -58,7 +58,23 @@ inline void SetAlive(int x, int y, bool alive = true)
     MdlGame::Terrain(x, y).Current = alive ? MdlGame::True : MdlGame::False;
 }
 
-inline QImage Shot(QWidget *window)
+// What the window shows, device pixel for device pixel.
+inline QImage DeviceShot(QWidget *window)
 {
     return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// What the window shows, one pixel per logical pixel: at a fractional device pixel ratio each
+// is read from the device pixel under its centre.
+inline QImage Shot(QWidget *window)
+{
+    const QImage device = DeviceShot(window);
+    const double ratio = device.devicePixelRatio();
+    if (ratio == 1.0)
+        return device;
+    QImage logical(window->size(), QImage::Format_RGB32);
+    for (int y = 0; y < logical.height(); ++y)
+        for (int x = 0; x < logical.width(); ++x)
+            logical.setPixel(x, y, device.pixel(int((x + 0.5) * ratio), int((y + 0.5) * ratio)));
+    return logical;
 }

@@ -252,6 +252,29 @@ private slots:
         QCOMPARE(shown.pixel(left + 2, top + 2), Black);
     }
 
+    // No device pixel is a blend of a cell and its neighbour, whatever the pixel ratio.
+    void pictureStaysCrisp()
+    {
+        for (int x = 0; x < 100; x += 2)
+            for (int y = x % 4; y < 100; y += 3)
+                SetAlive(x, y);
+        FrmLarge *overview = FrmLarge::Instance();
+        overview->Sh.SetWidth(30);
+        overview->Sh.SetHeight(20);
+        overview->Sh.SetLeft(34.5f);
+        const QImage shown = DeviceShot(overview);
+        QCOMPARE(shown.size(), overview->size() * shown.devicePixelRatio());
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb pixel = shown.pixel(x, y);
+                if (pixel != White && pixel != Black && pixel != Grey)
+                    QFAIL(qPrintable(QStringLiteral("device pixel %1, %2 is %3")
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(pixel, 8, 16)));
+            }
+    }
+
     void focusAndCloseGoToTheShell_data()
     {
         QTest::addColumn<bool>("zoomWindow");
