@@ -1,11 +1,15 @@
 #include "BoxDriver.h"
 #include "FrmCmd.h"
+#include "FrmLoadFile.h"
 #include "MdlGame.h"
 #include "ShellHost.h"
 #include "Toolkit.h"
 
+#include <QFile>
 #include <QGroupBox>
+#include <QListWidget>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <sys/resource.h>
 
@@ -61,6 +65,7 @@ private slots:
     void buttons_data();
     void buttons();
     void timerTickSteps();
+    void noStepWhileLoading();
     void period_data();
     void period();
     void zeroPeriodNeverAdvances();
@@ -305,6 +310,48 @@ void TstFrmCmd::timerTickSteps()
     const qint64 stopped = GenerationCount;
     WaitEventsFor(20);
     QCOMPARE(GenerationCount, stopped);
+}
+
+void TstFrmCmd::noStepWhileLoading()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Toolkit::SetProgramDirectory(dir.path());
+    QFile list(dir.filePath(QStringLiteral("broken.txt")));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write("not a list of cells\n");
+    list.close();
+
+    Fixture(true);
+    Cmd()->Timer1->SetInterval(1);
+    TestSupport::BoxDriver boxes;
+    boxes.Then([](QWidget *box) {
+        auto *dialog = qobject_cast<FrmLoadFile *>(box);
+        QVERIFY(dialog);
+        const QList<QListWidgetItem *> items = dialog->Lst->findItems(
+            FrmLoadFile::EntryFor(QStringLiteral("broken.txt")), Qt::MatchExactly);
+        QCOMPARE(items.size(), 1);
+        dialog->Lst->setCurrentItem(items.front());
+        dialog->CmdOpen->click();
+    });
+    // The failure's message comes while the load is under way; the 1 ms timer keeps ticking
+    // the whole time the box stays open, and must not step the terrain.
+    qint64 generationAtMessage = -1;
+    qint64 generationAfterWait = -1;
+    boxes.Then([&](QWidget *box) {
+        generationAtMessage = GenerationCount;
+        QTimer::singleShot(40, box, [&, box] {
+            generationAfterWait = GenerationCount;
+            TestSupport::BoxDriver::FindButton(box, QStringLiteral("OK"))->click();
+        });
+    });
+    QTest::mouseClick(Cmd()->CmdLoad, Qt::LeftButton);
+    Toolkit::SetProgramDirectory({});
+    QCOMPARE(boxes.Seen().size(), 2);
+    QVERIFY(generationAtMessage >= 5); // the dialog itself lets the simulation run
+    QCOMPARE(generationAfterWait, generationAtMessage);
+    QCOMPARE(GenerationCount, generationAtMessage);
+    QVERIFY(!Cmd()->Timer1->Enabled());
 }
 
 void TstFrmCmd::period_data()
