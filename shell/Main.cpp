@@ -22,6 +22,7 @@ void EndProgram()
     // A timer event already queued would still run after the loop is told to stop.
     FrmCmd::Instance()->Timer1->SetEnabled(false);
     FrmCmd::Instance()->Timer2->SetEnabled(false);
+    FrmLoupe::Instance()->Timer1.stop();
     QCoreApplication::exit(0);
 }
 
@@ -44,9 +45,9 @@ void Main()
 
     ResizeTerrain(100, 100);
     FrmCmd *panel = FrmCmd::Instance();
-    panel->show();
     FrmLarge *overview = FrmLarge::Instance();
     FrmLoupe *zoom = FrmLoupe::Instance();
+    panel->show();
     overview->show();
     zoom->show();
     FrmTaskBar::Instance()->show();
