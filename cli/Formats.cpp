@@ -1,6 +1,7 @@
 #include "Formats.h"
 
 #include "CellList.h"
+#include "PatternIo.h"
 #include "Picture.h"
 #include "RunTimeError.h"
 
@@ -20,28 +21,18 @@ void Open(QFile &file)
     throw RunTimeError(file.exists() ? ErrorCode::PathFileAccess : ErrorCode::FileNotFound);
 }
 
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    Open(file);
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw RunTimeError(ErrorCode::DeviceIo);
-    return bytes;
-}
-
-Codec::ReadResult ReadSaveFile(const QString &path, Codec::MessageSink &sink)
+Codec::ReadResult ReadSaveFile(const QString &path, const ReadOptions &, Codec::MessageSink &sink)
 {
     return Codec::ReadSaveFile(ReadAll(path), sink);
 }
 
-Codec::ReadResult ReadPicture(const QString &path, Codec::MessageSink &)
+Codec::ReadResult ReadPicture(const QString &path, const ReadOptions &, Codec::MessageSink &)
 {
     Codec::ImportImage(Codec::DecodePicture(ReadAll(path)));
     return Codec::ReadResult::Loaded;
 }
 
-Codec::ReadResult ReadCellList(const QString &path, Codec::MessageSink &)
+Codec::ReadResult ReadCellList(const QString &path, const ReadOptions &, Codec::MessageSink &)
 {
     QFile file(path);
     Open(file);
@@ -71,14 +62,24 @@ bool EndsWith(const QString &path, const QString &ending)
 
 } // namespace
 
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    Open(file);
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw RunTimeError(ErrorCode::DeviceIo);
+    return bytes;
+}
+
 const QList<Format> &Formats()
 {
     // The save file takes every input name that no other row claims.
-    static const QList<Format> formats {
+    static const QList<Format> formats = QList<Format> {
         { "image BMP", "bmp", ".bmp", ReadPicture, WritePicture },
         { "liste de cellules", "txt", ".txt", ReadCellList, WriteCellList },
         { "sauvegarde", "", ".kox", ReadSaveFile, WriteSaveFile },
-    };
+    } + PatternFormats();
     return formats;
 }
 

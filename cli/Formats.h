@@ -3,6 +3,7 @@
 // The files the runner reads and writes, chosen by the end of their names. One table: a new
 // format is one more row.
 
+#include "Pattern.h"
 #include "SaveCodec.h"
 #include "Terrain.h"
 
@@ -18,6 +19,9 @@ struct WriteOptions
     bool plain = false; // save files: version 1 instead of the compressed version 2
 };
 
+// Where a pattern goes: --size and --at.
+using ReadOptions = Patterns::Placement;
+
 struct Format
 {
     QString name;
@@ -26,13 +30,19 @@ struct Format
     QString inputEnding;
     // Compared without regard to case with the end of an output name; empty: not written.
     QString outputEnding;
-    // Loads the file at path into MdlGame::Terrain; throws MdlGame::RunTimeError.
-    std::function<Codec::ReadResult(const QString &path, Codec::MessageSink &sink)> read;
+    // Loads the file at path into MdlGame::Terrain; throws MdlGame::RunTimeError, and
+    // Patterns::PatternError for a pattern.
+    std::function<Codec::ReadResult(
+        const QString &path, const ReadOptions &options, Codec::MessageSink &sink)>
+        read;
     std::function<QByteArray(const MdlGame::TerrainArray &terrain, const WriteOptions &options)>
         write;
+    bool pattern = false; // takes --size and --at
 };
 
 const QList<Format> &Formats();
+// The whole file; throws MdlGame::RunTimeError as the load command would.
+QByteArray ReadAll(const QString &path);
 const Format &InputFormat(const QString &path);
 // nullptr when no format writes names with that ending.
 const Format *OutputFormat(const QString &path);

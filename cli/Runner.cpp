@@ -2,6 +2,7 @@
 
 #include "Formats.h"
 #include "MdlGame.h"
+#include "PatternIo.h"
 #include "RunTimeError.h"
 
 #include <QSaveFile>
@@ -16,7 +17,8 @@ constexpr int Done = 0;
 constexpr int Failed = 1;
 constexpr int BadArguments = 2;
 
-const char Usage[] = "usage: jeudelavie-cli run INPUT [-n N] [-o OUTPUT] [--plain]";
+const char Usage[]
+    = "usage: jeudelavie-cli run INPUT [-n N] [-o OUTPUT] [--plain] [--size WxH] [--at X,Y]";
 
 // UTF-8 whatever the locale says, one line at a time.
 void Line(std::FILE *stream, const QString &text)
@@ -42,6 +44,7 @@ struct Options
     qint64 generations = 0;
     bool plain = false;
     bool help = false;
+    ReadOptions placement;
 };
 
 struct ArgumentError
@@ -79,6 +82,18 @@ Options Parse(const QStringList &arguments)
             options.output = Next(arguments, i);
         } else if (argument == QStringLiteral("--plain")) {
             options.plain = true;
+        } else if (argument == QStringLiteral("--size")) {
+            const QString value = Next(arguments, i);
+            if (!(options.placement.size = ParseSize(value)))
+                throw ArgumentError { QStringLiteral("taille incorrecte : %1 (attendu WxH, chaque "
+                                                     "dimension de 1 à 32767)")
+                                          .arg(value) };
+        } else if (argument == QStringLiteral("--at")) {
+            const QString value = Next(arguments, i);
+            if (!(options.placement.at = ParsePoint(value)))
+                throw ArgumentError {
+                    QStringLiteral("position incorrecte : %1 (attendu X,Y)").arg(value)
+                };
         } else if (argument.startsWith(u'-') && argument.size() > 1) {
             throw ArgumentError { QStringLiteral("option inconnue : %1").arg(argument) };
         } else if (options.input.isEmpty()) {
@@ -89,17 +104,24 @@ Options Parse(const QStringList &arguments)
     }
     if (options.input.isEmpty())
         throw ArgumentError { QStringLiteral("fichier d'entrée manquant") };
+    if ((options.placement.size || options.placement.at) && !InputFormat(options.input).pattern)
+        throw ArgumentError { QStringLiteral("--size et --at ne valent que pour un motif (.rle, "
+                                             ".cells, .lif, .life) : %1")
+                                  .arg(options.input) };
     if (!options.output.isEmpty() && !OutputFormat(options.output))
         throw ArgumentError { QStringLiteral("fin de nom de sortie inconnue : %1 (%2)")
                                   .arg(options.output, OutputEndings()) };
     return options;
 }
 
-bool Load(const QString &input)
+bool Load(const QString &input, const ReadOptions &placement)
 {
     StderrSink sink;
     try {
-        return InputFormat(input).read(input, sink) == Codec::ReadResult::Loaded;
+        return InputFormat(input).read(input, placement, sink) == Codec::ReadResult::Loaded;
+    } catch (const Patterns::PatternError &error) {
+        Line(stderr, QStringLiteral("jeudelavie-cli: %1 : %2").arg(input, error.Message()));
+        return false;
     } catch (const MdlGame::RunTimeError &error) {
         // The load command's general message, with the cause it does not show.
         Line(stderr,
@@ -148,9 +170,11 @@ int Run(const QStringList &arguments)
                            "--plain : sauvegarde non compressée."));
         for (const QString &line : FormatsHelp())
             Line(stdout, line);
+        for (const QString &line : PatternHelp())
+            Line(stdout, line);
         return Done;
     }
-    if (!Load(options.input))
+    if (!Load(options.input, options.placement))
         return Failed;
     for (qint64 i = 0; i < options.generations; ++i)
         MdlGame::NextGeneration();

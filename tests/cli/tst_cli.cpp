@@ -1,4 +1,5 @@
 #include "CellList.h"
+#include "CliFolder.h"
 #include "CodecTestSupport.h"
 #include "Picture.h"
 #include "SaveCodec.h"
@@ -10,11 +11,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace CliTest;
 using namespace CodecTest;
 
 namespace {
 
-const QString Usage = "usage: jeudelavie-cli run INPUT [-n N] [-o OUTPUT] [--plain]";
+const QString Usage
+    = "usage: jeudelavie-cli run INPUT [-n N] [-o OUTPUT] [--plain] [--size WxH] [--at X,Y]";
 const QString GeneralError = "Erreur: Une erreur est survenue lors du chargement de la "
                              "sauvegarde. Sauvegarde non chargée. (erreur n°%1 : %2)";
 const QStringList Blinker { ".....", "..#..", "..#..", "..#..", "....." };
@@ -49,69 +52,15 @@ QByteArray WithByte(QByteArray bytes, int offset, char value)
     return bytes;
 }
 
-QStringList Lines(const QByteArray &bytes)
-{
-    QStringList lines = QString::fromUtf8(bytes).split(u'\n');
-    if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
-struct Outcome
-{
-    int exitCode = -1;
-    QStringList out;
-    QStringList err;
-};
-
 } // namespace
 
-class TestCli : public QObject
+class TestCli : public QObject, CliTest::CliFolder
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
-
-    QString Path(const QString &name) const { return dir.filePath(name); }
-
-    void Write(const QString &name, const QByteArray &bytes) const
-    {
-        QFile file(Path(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-
-    QByteArray Contents(const QString &name) const
-    {
-        QFile file(Path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    Outcome Run(const QStringList &arguments) const
-    {
-        QProcess process;
-        process.setWorkingDirectory(dir.path());
-        // Messages must come out in UTF-8 even where the locale says otherwise.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("LC_ALL", "C");
-        process.setProcessEnvironment(environment);
-        process.start(JDLV_CLI_PATH, arguments);
-        Outcome outcome;
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-            return outcome;
-        outcome.exitCode = process.exitCode();
-        outcome.out = Lines(process.readAllStandardOutput());
-        outcome.err = Lines(process.readAllStandardError());
-        return outcome;
-    }
-
 private slots:
     void init() { QVERIFY(dir.isValid()); }
-    void cleanup()
-    {
-        for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
-            QFile::remove(Path(name));
-    }
+    void cleanup() { RemoveFiles(); }
 
     void load_data()
     {

@@ -1,0 +1,87 @@
+#include "PatternIo.h"
+
+#include "MdlGame.h"
+#include "PatternFormats.h"
+
+#include <QRegularExpression>
+
+namespace Cli {
+
+namespace {
+
+Format Row(const char *name, const char *ending, Patterns::Format format)
+{
+    return { QString::fromUtf8(name), QString::fromLatin1(ending), QString::fromLatin1(ending),
+        [format](const QString &path, const ReadOptions &options, Codec::MessageSink &) {
+            MdlGame::Terrain = Patterns::Place(Patterns::Read(format, ReadAll(path)), options);
+            return Codec::ReadResult::Loaded;
+        },
+        [format](const MdlGame::TerrainArray &terrain, const WriteOptions &) {
+            return Patterns::Write(format, terrain);
+        },
+        true };
+}
+
+} // namespace
+
+QList<Format> PatternFormats()
+{
+    return {
+        Row("motif RLE", ".rle", Patterns::Format::Rle),
+        Row("motif en texte simple", ".cells", Patterns::Format::Plaintext),
+        Row("motif Life 1.06", ".lif", Patterns::Format::Life106),
+        Row("motif Life 1.06", ".life", Patterns::Format::Life106),
+    };
+}
+
+std::optional<Patterns::Size> ParseSize(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^([0-9]{1,5})[xX]([0-9]{1,5})$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const int width = match.captured(1).toInt(), height = match.captured(2).toInt();
+    if (width < 1 || height < 1 || width > Patterns::MaxDimension
+        || height > Patterns::MaxDimension)
+        return std::nullopt;
+    return Patterns::Size { width, height };
+}
+
+std::optional<Patterns::Point> ParsePoint(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(-?[0-9]{1,9}),(-?[0-9]{1,9})$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return Patterns::Point { match.captured(1).toInt(), match.captured(2).toInt() };
+}
+
+QStringList PatternHelp()
+{
+    return {
+        QStringLiteral("Règles de lecture des motifs :"),
+        QStringLiteral("  .rle  RLE : lignes « # » de commentaire, puis l'en-tête « x = largeur, "
+                       "y = hauteur » suivi ou non de « , rule = B3/S23 », puis des suites b "
+                       "(morte), o (vivante) et $ (fin de rangée), chacune précédée ou non d'un "
+                       "nombre de répétitions de 1 à 32767, jusqu'à « ! » ; la suite est "
+                       "ignorée. Seule la règle B3/S23 est acceptée (aussi écrite b3/s23, B3S23, "
+                       "S23/B3, 23/3 ou Life) ; « :Plargeur,hauteur » après la règle (plan borné) "
+                       "donne la taille du terrain. Écrit : tout le terrain avec ce suffixe, en "
+                       "lignes de 70 caractères au plus."),
+        QStringLiteral("  .cells  texte simple : lignes « ! » de commentaire ; une ligne par "
+                       "rangée, « . » morte, « O » vivante ; la largeur est celle de la plus "
+                       "longue ligne ; une ligne vide est une rangée morte, sauf à la fin."),
+        QStringLiteral("  .lif, .life  Life 1.06 : première ligne « #Life 1.06 », puis une "
+                       "cellule vivante « x y » par ligne (nombres entiers, négatifs permis) ; "
+                       "les lignes « # » suivantes sont ignorées. Le motif est le cadre de ses "
+                       "cellules ; le format ne garde pas la taille du terrain."),
+        QStringLiteral("  --size WxH  taille du terrain, largeur x hauteur (1 à 32767 chacune) ; "
+                       "sinon celle du "
+                       "motif, ou de son plan borné."),
+        QStringLiteral("  --at X,Y  place le coin haut-gauche du motif ; sinon le motif est "
+                       "centré. Une cellule vivante hors du terrain est une erreur, jamais "
+                       "ignorée."),
+    };
+}
+
+} // namespace Cli

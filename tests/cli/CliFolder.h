@@ -1,0 +1,74 @@
+#pragma once
+
+// Runs the built jeudelavie-cli in a temporary folder of its own and collects what it says.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace CliTest {
+
+inline QStringList Lines(const QByteArray &bytes)
+{
+    QStringList lines = QString::fromUtf8(bytes).split(u'\n');
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+struct Outcome
+{
+    int exitCode = -1;
+    QStringList out;
+    QStringList err;
+};
+
+class CliFolder
+{
+protected:
+    QTemporaryDir dir;
+
+    QString Path(const QString &name) const { return dir.filePath(name); }
+
+    void Write(const QString &name, const QByteArray &bytes) const
+    {
+        QFile file(Path(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QByteArray Contents(const QString &name) const
+    {
+        QFile file(Path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    void RemoveFiles() const
+    {
+        for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(Path(name));
+    }
+
+    Outcome Run(const QStringList &arguments) const
+    {
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        // Messages must come out in UTF-8 even where the locale says otherwise.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LC_ALL", "C");
+        process.setProcessEnvironment(environment);
+        process.start(JDLV_CLI_PATH, arguments);
+        Outcome outcome;
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+            return outcome;
+        outcome.exitCode = process.exitCode();
+        outcome.out = Lines(process.readAllStandardOutput());
+        outcome.err = Lines(process.readAllStandardError());
+        return outcome;
+    }
+};
+
+} // namespace CliTest
