@@ -27,10 +27,10 @@ Format Row(const char *name, const char *ending, Patterns::Format format)
 QList<Format> PatternFormats()
 {
     return {
-        Row("motif RLE", ".rle", Patterns::Format::Rle),
-        Row("motif en texte simple", ".cells", Patterns::Format::Plaintext),
-        Row("motif Life 1.06", ".lif", Patterns::Format::Life106),
-        Row("motif Life 1.06", ".life", Patterns::Format::Life106),
+        Row("notation RLE", ".rle", Patterns::Format::Rle),
+        Row("notation en texte simple", ".cells", Patterns::Format::Plaintext),
+        Row("notation Life 1.06", ".lif", Patterns::Format::Life106),
+        Row("notation Life 1.06", ".life", Patterns::Format::Life106),
     };
 }
 
