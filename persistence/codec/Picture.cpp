@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace Codec {
 
@@ -34,44 +35,79 @@ std::uint32_t Le(QByteArrayView bytes, qsizetype offset, int size)
     return value;
 }
 
+struct BmpLayout
+{
+    std::int64_t width = 0;
+    std::int64_t height = 0; // negative: rows stored from the top
+    std::uint32_t bitsPerPixel = 0;
+    std::uint32_t compression = 0;
+    std::uint32_t infoSize = 0;
+    std::uint32_t dataOffset = 0;
+};
+
 // Qt decodes a BMP whose pixel data is cut short and fills the rest with whatever it finds, so
 // the length the headers promise is checked first.
-void CheckBmpLength(QByteArrayView bytes)
+BmpLayout CheckedBmpLayout(QByteArrayView bytes)
 {
     if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M')
         Invalid();
-    const std::uint32_t dataOffset = Le(bytes, 10, 4);
-    const std::uint32_t infoSize = Le(bytes, 14, 4);
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-    std::uint32_t bitsPerPixel = 0;
-    std::uint32_t compression = 0;
+    BmpLayout bmp;
+    bmp.dataOffset = Le(bytes, 10, 4);
+    bmp.infoSize = Le(bytes, 14, 4);
     std::uint32_t imageSize = 0;
-    if (infoSize == 12) {
-        width = Le(bytes, 18, 2);
-        height = Le(bytes, 20, 2);
-        bitsPerPixel = Le(bytes, 24, 2);
-    } else if (infoSize >= 40) {
-        width = std::int32_t(Le(bytes, 18, 4));
-        height = std::int32_t(Le(bytes, 22, 4));
-        bitsPerPixel = Le(bytes, 28, 2);
-        compression = Le(bytes, 30, 4);
+    if (bmp.infoSize == 12) {
+        bmp.width = Le(bytes, 18, 2);
+        bmp.height = Le(bytes, 20, 2);
+        bmp.bitsPerPixel = Le(bytes, 24, 2);
+    } else if (bmp.infoSize >= 40) {
+        bmp.width = std::int32_t(Le(bytes, 18, 4));
+        bmp.height = std::int32_t(Le(bytes, 22, 4));
+        bmp.bitsPerPixel = Le(bytes, 28, 2);
+        bmp.compression = Le(bytes, 30, 4);
         imageSize = Le(bytes, 34, 4);
     } else {
         Invalid();
     }
-    if (14 + std::int64_t(infoSize) > bytes.size() || width <= 0 || height == 0)
+    if (14 + std::int64_t(bmp.infoSize) > bytes.size() || bmp.width <= 0 || bmp.height == 0)
         Invalid();
     std::int64_t dataSize = 0;
-    if (compression == 1 || compression == 2) { // run-length encoded: only the stored size tells
+    if (bmp.compression == 1 || bmp.compression == 2) { // run-length: only the stored size tells
         if (imageSize == 0)
             Invalid();
         dataSize = imageSize;
     } else {
-        dataSize = (width * bitsPerPixel + 31) / 32 * 4 * std::abs(height);
+        dataSize = (bmp.width * bmp.bitsPerPixel + 31) / 32 * 4 * std::abs(bmp.height);
     }
-    if (std::int64_t(dataOffset) + dataSize > bytes.size())
+    if (std::int64_t(bmp.dataOffset) + dataSize > bytes.size())
         Invalid();
+    return bmp;
+}
+
+// Qt's reader gives up on pictures of more than about 16384 x 16384 pixels, which a 1-bit
+// export of a larger terrain is; this is the layout the export writes.
+QImage DecodeMonoBmp(QByteArrayView bytes, const BmpLayout &bmp)
+{
+    const int width = int(bmp.width);
+    const int height = int(std::abs(bmp.height));
+    QImage image(width, height, QImage::Format_Mono);
+    if (image.isNull())
+        Invalid();
+    const int entrySize = bmp.infoSize == 12 ? 3 : 4;
+    const qsizetype table = 14 + qsizetype(bmp.infoSize);
+    QList<QRgb> colours;
+    for (int i = 0; i < 2; ++i) {
+        const qsizetype at = table + i * entrySize;
+        colours << qRgb(
+            int(Le(bytes, at + 2, 1)), int(Le(bytes, at + 1, 1)), int(Le(bytes, at, 1)));
+    }
+    image.setColorTable(colours);
+    const qsizetype stride = (qsizetype(width) + 31) / 32 * 4;
+    for (int y = 0; y < height; ++y) {
+        const int stored = bmp.height > 0 ? height - 1 - y : y;
+        std::memcpy(image.scanLine(y), bytes.data() + bmp.dataOffset + qsizetype(stored) * stride,
+            std::size_t(stride));
+    }
+    return image;
 }
 
 bool IsDead(QRgb pixel)
@@ -83,7 +119,7 @@ bool IsDead(QRgb pixel)
 
 QImage DecodePicture(QByteArrayView bytes)
 {
-    CheckBmpLength(bytes);
+    const BmpLayout bmp = CheckedBmpLayout(bytes);
     QByteArray data = QByteArray::fromRawData(bytes.data(), bytes.size());
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
@@ -92,6 +128,8 @@ QImage DecodePicture(QByteArrayView bytes)
     reader.setAutoDetectImageFormat(false);
     reader.setAllocationLimit(1024);
     QImage image = reader.read();
+    if (image.isNull() && bmp.bitsPerPixel == 1 && bmp.compression == 0)
+        image = DecodeMonoBmp(bytes, bmp);
     if (image.isNull())
         Invalid();
     return image;

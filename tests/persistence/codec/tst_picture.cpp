@@ -185,6 +185,47 @@ private slots:
         QCOMPARE(DecodeError(unsized), 481);
     }
 
+    // Larger than Qt's own reader takes: an export of a terrain above 16384 x 16384 cells.
+    void hugeMonoBmp_data()
+    {
+        QTest::addColumn<bool>("topDown");
+        QTest::newRow("rows from the bottom") << false;
+        QTest::newRow("rows from the top") << true;
+    }
+    void hugeMonoBmp()
+    {
+        QFETCH(bool, topDown);
+        const int size = 16500;
+        const qsizetype stride = (size + 31) / 32 * 4;
+        QByteArray bmp = QByteArray::fromHex("424D 00000000 0000 0000 3E000000 28000000");
+        auto put32 = [&](qint32 value) {
+            for (int i = 0; i < 4; ++i)
+                bmp += char((quint32(value) >> (8 * i)) & 0xFF);
+        };
+        put32(size);
+        put32(topDown ? -size : size);
+        bmp += QByteArray::fromHex("0100 0100 00000000 00000000 00000000 00000000"
+                                   "02000000 00000000 00000000 FFFFFF00");
+        bmp += QByteArray(stride * size, '\0');
+        const auto setBit = [&](int x, int y) {
+            const int stored = topDown ? y : size - 1 - y;
+            bmp[62 + stored * stride + x / 8]
+                = char(bmp[62 + stored * stride + x / 8] | (0x80 >> (x % 8)));
+        };
+        setBit(0, 0);
+        setBit(size - 1, 1);
+        setBit(7, size - 1);
+        const QImage image = Codec::DecodePicture(bmp);
+        QCOMPARE(image.size(), QSize(size, size));
+        QCOMPARE(image.pixel(0, 0), 0xFFFFFFFFu);
+        QCOMPARE(image.pixel(1, 0), 0xFF000000u);
+        QCOMPARE(image.pixel(size - 1, 1), 0xFFFFFFFFu);
+        QCOMPARE(image.pixel(size - 1, 0), 0xFF000000u);
+        QCOMPARE(image.pixel(7, size - 1), 0xFFFFFFFFu);
+        QCOMPARE(image.pixel(6, size - 1), 0xFF000000u);
+        QCOMPARE(DecodeError(bmp.left(bmp.size() - 1)), 481);
+    }
+
     void encodeRefusesNullImage()
     {
         QVERIFY_THROWS_EXCEPTION(RunTimeError, Codec::EncodeBmp(QImage()));
