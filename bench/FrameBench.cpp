@@ -2,6 +2,7 @@
 // their offscreen buffers; the zoom window's refresh alone; the zoom-area fit of a huge terrain.
 
 #include "BenchSupport.h"
+#include "DesktopScreen.h"
 #include "FrmLarge.h"
 #include "FrmLoupe.h"
 #include "MdlGame.h"
@@ -9,10 +10,7 @@
 #include "ZoomArea.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,35 +115,11 @@ void FitAfterResize(benchmark::State &state, int dim)
     }
 }
 
-// Offscreen by default, on a screen as large as the desktop the program is used on.
-void UseOffscreenScreen(const QTemporaryDir &dir)
-{
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qgetenv("QT_QPA_PLATFORM") != "offscreen")
-        return;
-    const QString path = QDir(dir.path()).filePath(QStringLiteral("screen.json"));
-    QFile config(path);
-    if (!config.open(QIODevice::WriteOnly))
-        return;
-    config.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920,
-        "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    config.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(path));
-}
-
-// The offscreen platform says so at every fixed-size change of the overview.
-void QuietSizeHints(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (!message.contains(QLatin1String("propagateSizeHints")))
-        qt_message_output(type, context, message);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir dir;
-    UseOffscreenScreen(dir);
-    qInstallMessageHandler(QuietSizeHints);
+    const Bench::DesktopSizedScreen screen;
     QApplication app(argc, argv);
     ViewsHost host;
     InstallHost(&host);
@@ -179,9 +153,9 @@ int main(int argc, char **argv)
     Bench::Add({ .name = "FitZoomArea 32767x32767 and back" },
         [](benchmark::State &s) { FitAfterResize(s, 32767); });
     const int status = Bench::Main(argc, argv);
-    const QSize screen = FrmLarge::Instance()->screen()->size();
-    std::printf("screen %dx%d, overview window in the last case %dx%d\n", screen.width(),
-        screen.height(), FrmLarge::Instance()->width(), FrmLarge::Instance()->height());
+    const QSize size = FrmLarge::Instance()->screen()->size();
+    std::printf("screen %dx%d, overview window in the last case %dx%d\n", size.width(),
+        size.height(), FrmLarge::Instance()->width(), FrmLarge::Instance()->height());
     InstallHost(nullptr);
     return status;
 }
