@@ -35,16 +35,6 @@ Size TerrainSize(const Pattern &pattern, const Placement &placement)
 
 } // namespace
 
-Size Extent(const std::vector<Run> &runs)
-{
-    Size extent;
-    for (const Run &run : runs) {
-        extent.width = std::max(extent.width, run.x + run.length);
-        extent.height = std::max(extent.height, run.y + 1);
-    }
-    return extent;
-}
-
 MdlGame::TerrainArray Place(const Pattern &pattern, const Placement &placement)
 {
     const Size size = TerrainSize(pattern, placement);

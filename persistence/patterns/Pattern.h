@@ -66,7 +66,4 @@ struct Placement
 // size outside 1..MaxDimension or a live cell that would fall outside the terrain.
 MdlGame::TerrainArray Place(const Pattern &pattern, const Placement &placement = {});
 
-// The runs' bounding box, measured from the pattern's origin; {0, 0} when there is no cell.
-Size Extent(const std::vector<Run> &runs);
-
 } // namespace Patterns

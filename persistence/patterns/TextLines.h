@@ -28,11 +28,7 @@ public:
     }
 
     qint64 Number() const { return number_; }
-    // What follows the last line returned.
-    QByteArrayView Rest() const
-    {
-        return pos_ < text_.size() ? text_.sliced(pos_) : QByteArrayView();
-    }
+
 
 private:
     QByteArrayView text_;
