@@ -8,8 +8,9 @@ namespace Patterns::Detail {
 class TextLines
 {
 public:
+    // A byte-order mark, as some editors save, is not part of the first line.
     explicit TextLines(QByteArrayView text)
-        : text_(text)
+        : text_(text.startsWith("\xEF\xBB\xBF") ? text.sliced(3) : text)
     { }
 
     bool Next(QByteArrayView &line)
@@ -28,7 +29,6 @@ public:
     }
 
     qint64 Number() const { return number_; }
-
 
 private:
     QByteArrayView text_;

@@ -120,6 +120,12 @@ private slots:
         QTest::newRow("plaintext blank line inside is a dead row, trailing blank lines are not")
             << Format::Plaintext << QByteArray("O\n\n.O\n\n\n") << "2x3"
             << "0,0 1,2";
+        QTest::newRow("byte-order mark before the header")
+            << Format::Rle << QByteArray("\xEF\xBB\xBFx = 3, y = 3\nbob$2bo$3o!\n") << "3x3"
+            << GliderCells;
+        QTest::newRow("byte-order mark before a plaintext row")
+            << Format::Plaintext << QByteArray("\xEF\xBB\xBF.O.\n..O\nOOO\n") << "3x3"
+            << GliderCells;
         QTest::newRow("plaintext trailing blanks are ignored")
             << Format::Plaintext << QByteArray("O.  \n.O\t\n") << "2x2"
             << "0,0 1,1";
