@@ -3,9 +3,11 @@
 #include "Form.h"
 #include "Toolkit.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -109,4 +111,14 @@ void FrmLoadFile::showEvent(QShowEvent *event)
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         Toolkit::SkipTaskbar(this);
     QDialog::showEvent(event);
+}
+
+void FrmLoadFile::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
+        QTimer::singleShot(0, this, [this] {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            activateWindow();
+        });
 }

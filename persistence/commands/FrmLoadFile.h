@@ -36,6 +36,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // A window manager may offer a minimize button all the same; a minimized modal dialog
+    // without a task-bar button could not be brought back, so it comes straight back.
+    void changeEvent(QEvent *event) override;
     // Escape and a close request from the window system both cancel.
     void reject() override;
 

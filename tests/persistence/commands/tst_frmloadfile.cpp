@@ -22,8 +22,13 @@ int RunDialog(FrmLoadFile &dialog, std::function<void(FrmLoadFile &)> act)
 {
     Boxes driver;
     driver.Then([&dialog, act](QWidget *box) {
-        QCOMPARE(box, &dialog);
-        act(dialog);
+        [&] {
+            QCOMPARE(box, &dialog);
+            act(dialog);
+        }();
+        // A check that failed half-way must not leave the test hanging.
+        if (box->isVisible())
+            CloseUnexpected(box);
     });
     driver.Arm();
     const int result = dialog.exec();
@@ -48,6 +53,7 @@ private slots:
     void doubleClickOpens();
     void enterOpensSelected();
     void openWithoutSelectionDoesNothing();
+    void minimizedComesBack();
 };
 
 void TestFrmLoadFile::window()
@@ -231,6 +237,21 @@ void TestFrmLoadFile::openWithoutSelectionDoesNothing()
         shown.CmdCancel->click();
     });
     QVERIFY(stayedOpen);
+}
+
+void TestFrmLoadFile::minimizedComesBack()
+{
+    ProgramDirectory dir;
+    dir.Write("a.kox", "x");
+    FrmLoadFile dialog;
+    bool restored = false;
+    RunDialog(dialog, [&restored](FrmLoadFile &shown) {
+        shown.setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(!(shown.windowState() & Qt::WindowMinimized));
+        restored = shown.isVisible();
+        shown.CmdCancel->click();
+    });
+    QVERIFY(restored);
 }
 
 QTEST_MAIN(TestFrmLoadFile)

@@ -182,7 +182,7 @@ void TestLoadFile::load()
 
     QList<bool> loading;
     Boxes driver;
-    driver.Then([&](QWidget *box) {
+    const auto choose = [&](QWidget *box) {
         auto *dialog = qobject_cast<FrmLoadFile *>(box);
         QVERIFY(dialog);
         loading << MdlGame::LoadInProgress();
@@ -197,6 +197,12 @@ void TestLoadFile::load()
         if (choice == Vanish)
             QVERIFY(QFile::remove(dir.File(file)));
         dialog->CmdOpen->click();
+    };
+    driver.Then([&](QWidget *box) {
+        choose(box);
+        // A check that failed half-way must not leave the test hanging.
+        if (box->isVisible())
+            CloseUnexpected(box);
     });
     for (int i = 0; i < boxes.size(); ++i) {
         driver.Then([&](QWidget *box) {
