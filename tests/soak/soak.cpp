@@ -50,6 +50,7 @@ void Type(QLineEdit *box, const QString &text)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // progress lines as they come, even into a file
     const qint64 target = argc > 1 ? QByteArray(argv[1]).toLongLong() : 100000;
     const int size = argc > 2 ? QByteArray(argv[2]).toInt() : 1000;
 
