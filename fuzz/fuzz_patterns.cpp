@@ -1,0 +1,66 @@
+// The community pattern readers (RLE, plaintext, Life 1.06), the first byte choosing one: no
+// crash, no read outside the bytes; a pattern that reads and places, written again in its
+// format and read back, gives the same cells.
+
+#include "FuzzSupport.h"
+#include "PatternFormats.h"
+
+#include <QByteArrayView>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+MdlGame::TerrainArray ReadBack(Patterns::Format format, const MdlGame::TerrainArray &terrain)
+{
+    const Patterns::Pattern again = Patterns::Read(format, Patterns::Write(format, terrain));
+    Patterns::Placement placement;
+    placement.size = Patterns::Size { terrain.DimX(), terrain.DimY() };
+    if (format == Patterns::Format::Life106) {
+        // Life 1.06 keeps cells, not the terrain: put the cells' box back where it was.
+        int minX = INT_MAX, minY = INT_MAX;
+        for (int x = 0; x < terrain.DimX(); ++x)
+            for (int y = 0; y < terrain.DimY(); ++y)
+                if (terrain(x, y).Current) {
+                    minX = std::min(minX, x);
+                    minY = std::min(minY, y);
+                }
+        if (minX == INT_MAX)
+            return MdlGame::TerrainArray(terrain.DimX(), terrain.DimY());
+        placement.at = Patterns::Point { minX, minY };
+    }
+    return Patterns::Place(again, placement);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const Patterns::Format formats[] = { Patterns::Format::Rle, Patterns::Format::Plaintext,
+        Patterns::Format::Life106 };
+    const Patterns::Format format = formats[data[0] % 3];
+    const QByteArrayView bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+
+    Patterns::Pattern pattern;
+    try {
+        pattern = Patterns::Read(format, bytes);
+    } catch (const Patterns::PatternError &) {
+        return 0;
+    }
+    FUZZ_CHECK(pattern.box.width >= 0 && pattern.box.height >= 0);
+    const Patterns::Size terrainSize = pattern.plane.value_or(pattern.box);
+    if (static_cast<long long>(terrainSize.width) * terrainSize.height > Fuzz::MaxCells)
+        return -1;
+    MdlGame::TerrainArray terrain;
+    try {
+        terrain = Patterns::Place(pattern);
+    } catch (const Patterns::PatternError &) {
+        return 0;
+    }
+    FUZZ_CHECK(terrain.DimX() == terrainSize.width && terrain.DimY() == terrainSize.height);
+    FUZZ_CHECK(Fuzz::SameLiveCells(ReadBack(format, terrain), terrain));
+    return 0;
+}
