@@ -4,8 +4,12 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
+#include <fcntl.h>
 #include <new>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace MdlGame {
 
@@ -76,11 +80,46 @@ void WriteFileAtomically(const QString &path, const QByteArray &bytes)
         throw WriteError(file);
 }
 
+namespace {
+
+RunTimeError OpenErrorOf(int error)
+{
+    switch (error) {
+    case ENOENT: // a dangling link too
+    case ENOTDIR:
+        return RunTimeError(ErrorCode::FileNotFound);
+    case EACCES:
+    case EPERM:
+        return RunTimeError(ErrorCode::PermissionDenied);
+    default:
+        return RunTimeError(ErrorCode::PathFileAccess);
+    }
+}
+
+} // namespace
+
+void OpenForReading(QFile &file)
+{
+    const QByteArray native = QFile::encodeName(file.fileName());
+    // Without O_NONBLOCK, opening a FIFO waits for a writer; for a regular file it changes
+    // nothing.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw OpenErrorOf(errno);
+    struct stat status
+    {
+    };
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw RunTimeError(ErrorCode::PathFileAccess);
+    }
+}
+
 QByteArray ReadWholeFile(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw OpenError(file, Access::Read);
+    OpenForReading(file);
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw ReadError();

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
 class QFileDevice;
 
 namespace MdlGame {
@@ -24,6 +25,11 @@ QString ProgramFileFor(const QString &name, const QString &extension);
 // failure the previous file stays as it was and no partial file is left. A read-only file is
 // refused. Throws RunTimeError.
 void WriteFileAtomically(const QString &path, const QByteArray &bytes);
+
+// Opens file (named, not yet open) for reading. Anything but a regular file is refused
+// without waiting on it: a FIFO would block the program until someone writes to it, and a
+// device such as /dev/zero never ends. Throws RunTimeError.
+void OpenForReading(QFile &file);
 
 // The whole content of the file at path. Throws RunTimeError.
 QByteArray ReadWholeFile(const QString &path);

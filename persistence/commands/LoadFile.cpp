@@ -53,8 +53,7 @@ public:
 void ReadCellListFile(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw OpenError(file, Access::Read);
+    OpenForReading(file);
     Codec::ReadCellList(file);
     file.close();
     RefreshViews();
@@ -63,8 +62,7 @@ void ReadCellListFile(const QString &path)
 void ReadSaveFileAt(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw OpenError(file, Access::Read);
+    OpenForReading(file);
     // Mapped rather than copied: a plain save of the largest terrain is over 100 MB.
     QByteArray copy;
     QByteArrayView bytes;
