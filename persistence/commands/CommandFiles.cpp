@@ -50,9 +50,14 @@ RunTimeError OpenError(const QFileDevice &file, Access access)
 
 RunTimeError WriteError(const QFileDevice &file)
 {
-    // Qt reports a full disk (ENOSPC) as a resource error.
-    if (file.error() == QFileDevice::ResourceError)
+    // Read first, before any other call can change it. Qt 6.4 says "resource error" for a full
+    // disk only when the first write fails; a short write that then ran out of room, or a
+    // commit whose rename refused the name, come back as plain write or rename errors.
+    const int cause = errno;
+    if (cause == ENOSPC || cause == EDQUOT || file.error() == QFileDevice::ResourceError)
         return RunTimeError(ErrorCode::DiskFull);
+    if (cause == ENAMETOOLONG)
+        return RunTimeError(ErrorCode::BadFileName);
     return RunTimeError(ErrorCode::DeviceIo);
 }
 

@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "CommandsFixture.h"
 #include "FrmLoadFile.h"
+#include "HostileFiles.h"
 #include "Picture.h"
 #include "SaveCodec.h"
 
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 using namespace CommandsTest;
+using namespace HostileFiles;
 
 namespace {
 
@@ -27,51 +29,9 @@ const QStringList Before { "#.#.#", ".....", ".###." };
 const QString General
     = "Une erreur est survenue lors du chargement de la sauvegarde. Sauvegarde non chargée.";
 
-QByteArray Header(int version, int dimX, int dimY)
-{
-    QByteArray header("Kotrab");
-    header += char(0);
-    header += char(version);
-    header += char(dimX >> 8);
-    header += char(dimX & 0xFF);
-    header += char(dimY >> 8);
-    header += char(dimY & 0xFF);
-    std::uint8_t check = 0xFF;
-    for (const char byte : header)
-        check ^= std::uint8_t(byte);
-    return header + char(check);
-}
-
 QByteArray PictureBytes(const QStringList &rows)
 {
     return Codec::EncodeBmp(Codec::ExportImage(MakeTerrain(rows)));
-}
-
-QByteArray WithLe32(QByteArray bytes, int offset, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[offset + i] = char((value >> (8 * i)) & 0xFF);
-    return bytes;
-}
-
-QByteArray Png()
-{
-    QImage image(3, 3, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return bytes;
-}
-
-// A 1-bit picture of width x height whose pixel rows are all there, white.
-QByteArray MonoBmp(int width, int height)
-{
-    QImage image(width, height, QImage::Format_Mono);
-    image.setColorTable({ qRgb(0, 0, 0), qRgb(255, 255, 255) });
-    image.fill(1);
-    return Codec::EncodeBmp(image);
 }
 
 QString Describe(const TestSupport::SeenBox &box)
