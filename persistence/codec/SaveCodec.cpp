@@ -1,10 +1,11 @@
 #include "SaveCodec.h"
 
+#include "BitBand.h"
 #include "MdlGame.h"
-#include "RowBand.h"
 #include "RunTimeError.h"
 #include "TerrainSize.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <stdexcept>
@@ -46,179 +47,312 @@ QByteArray Header(const TerrainArray &terrain, int version)
 
 qsizetype RowBytes(int dimX)
 {
-    return (qsizetype(dimX) + 7) / 8;
+    return qsizetype(BitRowBytes(dimX));
+}
+
+std::uint8_t RowCheck(const std::uint8_t *bytes, std::size_t count)
+{
+    std::uint8_t check = 0xFF;
+    for (std::size_t k = 0; k < count; ++k)
+        check ^= bytes[k];
+    return check;
 }
 
 void WritePlainBody(const TerrainArray &terrain, QByteArray &out)
 {
-    const int dimX = terrain.DimX();
-    const qsizetype dataBytes = RowBytes(dimX);
-    RowBandReader rows(terrain);
-    std::vector<char> record(std::size_t(dataBytes) + 1);
-    for (int y = 0; y < terrain.DimY(); ++y) {
-        const std::uint8_t *row = rows.Row(y);
-        std::uint8_t check = 0xFF;
-        for (qsizetype k = 0; k < dataBytes; ++k) {
-            std::uint8_t byte = 0;
-            for (int bit = 0; bit < 8; ++bit) {
-                const qsizetype x = k * 8 + bit;
-                if (x < dimX && row[x])
-                    byte |= std::uint8_t(0x80 >> bit);
-            }
-            record[std::size_t(k)] = char(byte);
-            check ^= byte;
+    const std::size_t record = BitRowBytes(terrain.DimX()) + 1;
+    const qsizetype start = out.size();
+    out.resize(start + qsizetype(record) * terrain.DimY());
+    auto *body = reinterpret_cast<std::uint8_t *>(out.data() + start);
+    for (int y0 = 0; y0 < terrain.DimY(); y0 += BitBandRows) {
+        const int count = std::min(BitBandRows, terrain.DimY() - y0);
+        std::uint8_t *rows = body + std::size_t(y0) * record;
+        PackRows(terrain, y0, count, rows, record);
+        for (int r = 0; r < count; ++r) {
+            std::uint8_t *row = rows + std::size_t(r) * record;
+            row[record - 1] = RowCheck(row, record - 1);
         }
-        record[std::size_t(dataBytes)] = char(check);
-        out.append(record.data(), qsizetype(record.size()));
     }
 }
 
-// Packs 4-bit digits two to a byte, the first in the high half, across row ends.
+// A band of rows of bits for the compressed body, each row followed by zero bytes so that it
+// can be read in whole big-endian words and a run may spill a few bits past the row's end.
+class BitRows
+{
+public:
+    BitRows(int dimX, int dimY)
+        : stride_((BitRowBytes(dimX) + 15) / 8 * 8)
+        , bytes_(stride_ * std::size_t(std::min(BitBandRows, dimY)))
+    { }
+    std::size_t Stride() const { return stride_; }
+    std::uint8_t *Row(int r) { return bytes_.data() + std::size_t(r) * stride_; }
+    void Clear(int count) { std::fill_n(bytes_.begin(), std::size_t(count) * stride_, 0); }
+
+private:
+    std::size_t stride_;
+    std::vector<std::uint8_t> bytes_;
+};
+
+// Packs 4-bit digits two to a byte, the first in the high half, across row ends. Digits are
+// gathered in a word and stored four bytes at a time, without a test on the count: a store
+// that is not yet due writes bytes that the next one overwrites.
 class DigitPacker
 {
 public:
-    explicit DigitPacker(QByteArray &out)
+    DigitPacker(QByteArray &out, qsizetype reserve)
         : out_(out)
-    { }
-    void Put(int digit)
+        , used_(out.size())
     {
-        if (pending_ < 0) {
-            pending_ = digit;
-        } else {
-            out_.append(char((pending_ << 4) | digit));
-            pending_ = -1;
+        out_.resize(used_ + reserve + 16);
+        next_ = Data() + used_;
+    }
+    // Room for at least digits more.
+    void Reserve(qsizetype digits)
+    {
+        const qsizetype used = next_ - Data();
+        const qsizetype needed = used + digits / 2 + 16;
+        if (needed > out_.size()) {
+            out_.resize(std::max(needed, out_.size() + out_.size() / 2));
+            next_ = Data() + used;
         }
+    }
+    // count digits (0 to 8), the first in the highest of the count lowest halves of digits.
+    void Put(std::uint32_t digits, unsigned count)
+    {
+        word_ = (word_ << (4 * count)) | digits;
+        pending_ += count;
+        const unsigned full = pending_ / 8;
+        const auto top = std::uint32_t(word_ >> (4 * (pending_ - 8 * full)));
+        next_[0] = std::uint8_t(top >> 24);
+        next_[1] = std::uint8_t(top >> 16);
+        next_[2] = std::uint8_t(top >> 8);
+        next_[3] = std::uint8_t(top);
+        next_ += 4 * full;
+        pending_ -= 8 * full;
+        word_ &= (std::uint64_t(1) << (4 * pending_)) - 1;
     }
     void Finish()
     {
-        if (pending_ >= 0)
-            out_.append(char(pending_ << 4));
-        pending_ = -1;
+        const unsigned bytes = (pending_ + 1) / 2;
+        const std::uint64_t word = word_ << (4 * (2 * bytes - pending_));
+        for (unsigned i = 0; i < bytes; ++i)
+            next_[i] = std::uint8_t(word >> (8 * (bytes - 1 - i)));
+        out_.resize(next_ + bytes - Data());
     }
 
 private:
+    std::uint8_t *Data() { return reinterpret_cast<std::uint8_t *>(out_.data()); }
+
     QByteArray &out_;
-    int pending_ = -1;
+    qsizetype used_;
+    std::uint8_t *next_ = nullptr;
+    std::uint64_t word_ = 0;
+    unsigned pending_ = 0;
 };
 
-void WriteCompressedRow(const std::uint8_t *row, int dimX, DigitPacker &digits)
+// The run count between two cells: the current run's state s and its count n (0 to 7), as
+// 8 * s + n. A row starts in state 8 * s + 0 for its first cell's state s, which the first
+// cell then takes to n = 1 like any cell of the same state.
+struct RunCounter
 {
-    int check = 15;
-    const auto put = [&](int digit) {
+    unsigned state;
+    std::uint32_t digits = 0;
+    unsigned count = 0;
+    unsigned check = 0;
+
+    void Emit(unsigned digit)
+    {
+        digits = (digits << 4) | digit;
+        ++count;
         check ^= digit;
-        digits.Put(digit);
-    };
-    // n is 0 after a run of eight, so that a change of state right after it emits nothing.
-    int state = row[0];
-    int n = 1;
-    for (int x = 1; x < dimX; ++x) {
-        const int s = row[x];
-        if (s != state) {
+    }
+    void Cell(unsigned s)
+    {
+        const unsigned runState = state / 8;
+        const unsigned n = state % 8;
+        if (s != runState) {
             if (n > 0)
-                put(2 * (n - 1) + state);
-            state = s;
-            n = 1;
-        } else if (++n == 8) {
-            put(14 + s);
-            n = 0;
+                Emit(2 * (n - 1) + runState);
+            state = 8 * s + 1;
+        } else if (n + 1 == 8) {
+            Emit(14 + s);
+            state = 8 * s;
+        } else {
+            state = 8 * s + n + 1;
         }
     }
-    if (n > 0)
-        put(2 * (n - 1) + state);
-    digits.Put(check);
+};
+
+// For each run count and byte of eight cells: the digits the byte emits (as RunCounter
+// gathers them, in bits 0 to 31), their number (bits 32 to 35), their exclusive or (bits 40 to
+// 43) and the run count after the byte (bits 48 to 51).
+const std::array<std::uint64_t, 16 * 256> &ByteSteps()
+{
+    static const std::array<std::uint64_t, 16 * 256> steps = [] {
+        std::array<std::uint64_t, 16 * 256> table {};
+        for (unsigned state = 0; state < 16; ++state) {
+            for (unsigned byte = 0; byte < 256; ++byte) {
+                RunCounter counter { state };
+                for (int bit = 7; bit >= 0; --bit)
+                    counter.Cell((byte >> bit) & 1);
+                table[state * 256 + byte] = counter.digits | std::uint64_t(counter.count) << 32
+                    | std::uint64_t(counter.check) << 40 | std::uint64_t(counter.state) << 48;
+            }
+        }
+        return table;
+    }();
+    return steps;
+}
+
+// The cell-by-cell run count, applied a byte of cells at a time; the row's last byte, whole
+// or not, goes cell by cell (up to eight digits), then the run still open is emitted.
+void WriteCompressedRow(const std::uint8_t *row, int dimX, DigitPacker &digits)
+{
+    const auto &steps = ByteSteps();
+    const int bytes = int(BitRowBytes(dimX));
+    unsigned state = 8 * (row[0] >> 7);
+    unsigned check = 15;
+    for (int k = 0; k + 1 < bytes; ++k) {
+        const std::uint64_t step = steps[state * 256 + row[k]];
+        digits.Put(std::uint32_t(step), unsigned(step >> 32) & 0x0F);
+        check ^= unsigned(step >> 40) & 0x0F;
+        state = unsigned(step >> 48) & 0x0F;
+    }
+    RunCounter last { state };
+    for (int x = std::max(0, 8 * (bytes - 1)); x < dimX; ++x)
+        last.Cell((row[x / 8] >> (7 - x % 8)) & 1);
+    digits.Put(last.digits, last.count);
+    check ^= last.check;
+    if (last.state % 8 > 0) {
+        const unsigned digit = 2 * (last.state % 8 - 1) + last.state / 8;
+        digits.Put(digit, 1);
+        check ^= digit;
+    }
+    digits.Put(check, 1);
 }
 
 void WriteCompressedBody(const TerrainArray &terrain, QByteArray &out)
 {
-    RowBandReader rows(terrain);
-    DigitPacker digits(out);
-    for (int y = 0; y < terrain.DimY(); ++y)
-        WriteCompressedRow(rows.Row(y), terrain.DimX(), digits);
+    const int dimX = terrain.DimX();
+    const int dimY = terrain.DimY();
+    // A quarter of the longest body, about what a random soup takes; Reserve grows it.
+    DigitPacker digits(out, (qsizetype(dimX) + 1) * dimY / 8);
+    BitRows rows(dimX, dimY);
+    for (int y0 = 0; y0 < dimY; y0 += BitBandRows) {
+        const int count = std::min(BitBandRows, dimY - y0);
+        PackRows(terrain, y0, count, rows.Row(0), rows.Stride());
+        for (int r = 0; r < count; ++r) {
+            digits.Reserve(qsizetype(dimX) + 1);
+            WriteCompressedRow(rows.Row(r), dimX, digits);
+        }
+    }
     digits.Finish();
 }
 
-// Hands out the body's digits, high half first; running out is a run-time error.
-class DigitSource
-{
-public:
-    DigitSource(QByteArrayView body)
-        : body_(body)
-    { }
-    int Next()
-    {
-        const qsizetype byte = position_ / 2;
-        if (byte >= body_.size())
-            throw RunTimeError(ErrorCode::InputPastEndOfFile);
-        const auto value = std::uint8_t(body_[byte]);
-        return (position_++ % 2 == 0) ? value >> 4 : value & 0x0F;
-    }
+// Cells of the two digits of each byte, to walk the body a byte at a time.
+constexpr std::array<std::uint8_t, 256> PairCells = [] {
+    std::array<std::uint8_t, 256> cells {};
+    for (int byte = 0; byte < 256; ++byte)
+        cells[std::size_t(byte)] = std::uint8_t((byte >> 5) + 1 + ((byte & 0x0F) >> 1) + 1);
+    return cells;
+}();
 
-private:
-    QByteArrayView body_;
-    qsizetype position_ = 0;
-};
+unsigned Digit(const std::uint8_t *body, qsizetype position)
+{
+    return (body[position / 2] >> (position % 2 == 0 ? 4 : 0)) & 0x0F;
+}
 
 // Walks every row's digits without storing them, so that a body that ends too early is found
-// before the old terrain is given up.
-void CheckCompressedLength(QByteArrayView body, int dimX, int dimY)
+// before the old terrain is given up. Two digits of a byte are taken together where the first
+// cannot end the row.
+void CheckCompressedLength(QByteArrayView bytes, int dimX, int dimY)
 {
-    DigitSource digits(body);
+    const auto *body = reinterpret_cast<const std::uint8_t *>(bytes.data());
+    const qsizetype digits = 2 * bytes.size();
+    qsizetype position = 0;
     for (int y = 0; y < dimY; ++y) {
-        for (qsizetype f = 0; f < dimX;)
-            f += digits.Next() / 2 + 1;
-        digits.Next();
+        qsizetype f = 0;
+        while (f < dimX) {
+            if (position % 2 == 0 && f + 8 < dimX && position + 2 <= digits) {
+                f += PairCells[body[position / 2]];
+                position += 2;
+                continue;
+            }
+            if (position >= digits)
+                throw RunTimeError(ErrorCode::InputPastEndOfFile);
+            f += Digit(body, position++) / 2 + 1;
+        }
+        if (position >= digits)
+            throw RunTimeError(ErrorCode::InputPastEndOfFile);
+        ++position;
     }
 }
 
 void ReadPlainBody(QByteArrayView body, MessageSink &sink)
 {
     TerrainArray &terrain = MdlGame::Terrain;
-    const int dimX = terrain.DimX();
-    const qsizetype dataBytes = RowBytes(dimX);
-    RowBandWriter rows(terrain);
-    for (int y = 0; y < terrain.DimY(); ++y) {
-        const QByteArrayView record = body.sliced(qsizetype(y) * (dataBytes + 1), dataBytes + 1);
-        std::uint8_t check = 0xFF;
-        for (const char byte : record)
-            check ^= std::uint8_t(byte);
-        if (check != 0) {
-            rows.Flush();
-            sink.Show(DamagedRowMessage(y + 1));
+    const std::size_t record = BitRowBytes(terrain.DimX()) + 1;
+    const auto *rows = reinterpret_cast<const std::uint8_t *>(body.data());
+    for (int band = 0; band < terrain.DimY(); band += BitBandRows) {
+        const int end = std::min(band + BitBandRows, terrain.DimY());
+        int y0 = band;
+        for (int y = band; y < end; ++y) {
+            if (RowCheck(rows + std::size_t(y) * record, record) != 0) {
+                UnpackRows(terrain, y0, y - y0, rows + std::size_t(y0) * record, record);
+                y0 = y;
+                sink.Show(DamagedRowMessage(y + 1));
+            }
         }
-        // Bit 7 of byte k is cell 8k: the order of ToBinaryDigits(byte, 8) joined row-wide.
-        std::uint8_t *row = rows.Row(y);
-        for (int x = 0; x < dimX; ++x)
-            row[x] = (std::uint8_t(record[x / 8]) >> (7 - x % 8)) & 1;
+        UnpackRows(terrain, y0, end - y0, rows + std::size_t(y0) * record, record);
     }
 }
 
-void ReadCompressedBody(QByteArrayView body, MessageSink &sink)
+// Sets the bits of cells f to f + length - 1 (length at most 8) of a row of bits; the bits may
+// reach one byte past the row.
+void SetCells(std::uint8_t *row, qsizetype f, unsigned length)
+{
+    const unsigned bits = ((1u << length) - 1) << (16 - unsigned(f % 8) - length);
+    row[f / 8] |= std::uint8_t(bits >> 8);
+    row[f / 8 + 1] |= std::uint8_t(bits);
+}
+
+// The body's length was checked beforehand, so the digits are taken without bounds tests.
+void ReadCompressedBody(QByteArrayView bytes, MessageSink &sink)
 {
     TerrainArray &terrain = MdlGame::Terrain;
     const int dimX = terrain.DimX();
-    DigitSource digits(body);
-    RowBandWriter rows(terrain);
-    std::vector<std::uint8_t> runs;
-    for (int y = 0; y < terrain.DimY(); ++y) {
-        runs.clear();
-        int check = 15;
-        for (qsizetype f = 0; f < dimX;) {
-            const int d = digits.Next();
-            check ^= d;
-            runs.push_back(std::uint8_t(d));
-            f += d / 2 + 1;
+    const int dimY = terrain.DimY();
+    const auto *body = reinterpret_cast<const std::uint8_t *>(bytes.data());
+    qsizetype position = 0;
+    BitRows rows(dimX, dimY);
+    for (int band = 0; band < dimY; band += BitBandRows) {
+        const int end = std::min(band + BitBandRows, dimY);
+        rows.Clear(end - band);
+        int y0 = band;
+        for (int y = band; y < end; ++y) {
+            std::uint8_t *row = rows.Row(y - y0);
+            unsigned check = 15;
+            for (qsizetype f = 0; f < dimX;) {
+                const unsigned d = Digit(body, position++);
+                check ^= d;
+                const unsigned length = d / 2 + 1;
+                if (d % 2)
+                    SetCells(row, f, length);
+                f += length;
+            }
+            if (Digit(body, position++) != check) {
+                // The rows above reach the terrain before the box; this one moves to the
+                // band's start.
+                if (y > y0) {
+                    UnpackRows(terrain, y0, y - y0, rows.Row(0), rows.Stride());
+                    std::copy_n(row, rows.Stride(), rows.Row(0));
+                    std::fill_n(rows.Row(1), std::size_t(y - y0) * rows.Stride(), 0);
+                    y0 = y;
+                }
+                sink.Show(DamagedRowMessage(y + 1));
+            }
         }
-        if (digits.Next() != check) {
-            rows.Flush();
-            sink.Show(DamagedRowMessage(y + 1));
-        }
-        std::uint8_t *row = rows.Row(y);
-        int x = 0;
-        for (const std::uint8_t d : runs) {
-            const int end = std::min(dimX, x + d / 2 + 1);
-            for (; x < end; ++x)
-                row[x] = d % 2;
-        }
+        UnpackRows(terrain, y0, end - y0, rows.Row(0), rows.Stride());
     }
 }
 
