@@ -6,6 +6,8 @@
 #include "RunTimeError.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <sys/stat.h>
 
 namespace Cli {
 
@@ -16,9 +18,17 @@ namespace {
 
 void Open(QFile &file)
 {
-    if (file.open(QIODevice::ReadOnly))
-        return;
-    throw RunTimeError(file.exists() ? ErrorCode::PathFileAccess : ErrorCode::FileNotFound);
+    if (!file.open(QIODevice::ReadOnly)) {
+        // QFile::exists() is true for a dangling link; QFileInfo follows it.
+        throw RunTimeError(QFileInfo(file.fileName()).exists() ? ErrorCode::PathFileAccess
+                                                               : ErrorCode::FileNotFound);
+    }
+    // A pipe is a stream that ends; a device such as /dev/zero would be read until memory runs
+    // out.
+    struct stat status = {};
+    if (::fstat(file.handle(), &status) != 0 || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)
+        || S_ISDIR(status.st_mode))
+        throw RunTimeError(ErrorCode::PathFileAccess);
 }
 
 Codec::ReadResult ReadSaveFile(const QString &path, const ReadOptions &, Codec::MessageSink &sink)

@@ -7,6 +7,7 @@
 
 #include <QSaveFile>
 #include <cstdio>
+#include <new>
 #include <optional>
 
 namespace Cli {
@@ -114,6 +115,17 @@ Options Parse(const QStringList &arguments)
     return options;
 }
 
+// The load command's general message, with the cause it does not show.
+bool LoadFailed(const MdlGame::RunTimeError &error)
+{
+    Line(stderr,
+        QStringLiteral("Erreur: Une erreur est survenue lors du chargement de la sauvegarde. "
+                       "Sauvegarde non chargée. (erreur n°%1 : %2)")
+            .arg(error.Number())
+            .arg(QString::fromStdString(error.Description())));
+    return false;
+}
+
 bool Load(const QString &input, const ReadOptions &placement)
 {
     StderrSink sink;
@@ -123,13 +135,10 @@ bool Load(const QString &input, const ReadOptions &placement)
         Line(stderr, QStringLiteral("jeudelavie-cli: %1 : %2").arg(input, error.Message()));
         return false;
     } catch (const MdlGame::RunTimeError &error) {
-        // The load command's general message, with the cause it does not show.
-        Line(stderr,
-            QStringLiteral("Erreur: Une erreur est survenue lors du chargement de la sauvegarde. "
-                           "Sauvegarde non chargée. (erreur n°%1 : %2)")
-                .arg(error.Number())
-                .arg(QString::fromStdString(error.Description())));
-        return false;
+        return LoadFailed(error);
+    } catch (const std::bad_alloc &) {
+        // A pipe that brings more than memory holds.
+        return LoadFailed(MdlGame::RunTimeError(MdlGame::ErrorCode::OutOfMemory));
     }
 }
 

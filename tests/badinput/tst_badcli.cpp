@@ -1,0 +1,196 @@
+// Hostile inputs handed to the built jeudelavie-cli: its exit status, what it says on stderr,
+// and that a failed run leaves the output file as it was.
+
+#include "CliFolder.h"
+#include "HostileFiles.h"
+
+#include <QtTest>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace CliTest;
+using namespace HostileFiles;
+
+namespace {
+
+QString General(int number, const QString &description)
+{
+    return QStringLiteral("Erreur: Une erreur est survenue lors du chargement de la sauvegarde. "
+                          "Sauvegarde non chargée. (erreur n°%1 : %2)")
+        .arg(number)
+        .arg(description);
+}
+
+enum Setup {
+    Bytes,
+    Directory,
+    DanglingLink,
+    LinkToZero,
+    AddressSpaceLimit, // the row's bytes, read in 1 GiB of address space
+    SparseHuge, // 2 GiB of holes, read in 1 GiB of address space
+};
+
+} // namespace
+
+class TestBadCli : public QObject, CliTest::CliFolder
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QVERIFY(dir.isValid()); }
+    void cleanup()
+    {
+        for (const QString &name :
+            QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            if (!QFile::remove(Path(name)))
+                QDir(Path(name)).removeRecursively();
+        }
+    }
+
+    void run_data()
+    {
+        QTest::addColumn<int>("setup");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("err");
+        QTest::addColumn<QString>("out"); // the last line of stdout
+
+        const QStringList none;
+        const QString pastEnd = General(62, "L'entrée dépasse la fin de fichier");
+        const QString overflow = General(6, "Dépassement de capacité");
+        const QString outside = General(9, "L'indice n'appartient pas à la sélection");
+        const QString notANumber = General(13, "Type incompatible");
+        const QString picture = General(481, "Image incorrecte");
+        const QByteArray bmp = MonoBmp(3, 3);
+        const QByteArray noBytes;
+        const auto row = [](const char *name, Setup setup, const QString &file) -> QTestData & {
+            return QTest::newRow(name) << int(setup) << file;
+        };
+
+        row("empty save file", Bytes, "empty.kox") << noBytes << 1 << QStringList { pastEnd } << "";
+        row("empty list", Bytes, "empty.txt") << noBytes << 1 << QStringList { pastEnd } << "";
+        row("empty picture", Bytes, "empty.bmp") << noBytes << 1 << QStringList { picture } << "";
+        row("save header alone", Bytes, "head.kox")
+            << Header(1, 3, 3) << 1 << QStringList { pastEnd } << "";
+        row("header alone claiming 32767 x 32767", Bytes, "big.kox")
+            << Header(2, 32767, 32767) << 1 << QStringList { pastEnd } << "";
+        row("width 0", Bytes, "zero.kox")
+            << Header(1, 0, 1) + QByteArray::fromHex("00FF") << 1 << QStringList { outside } << "";
+        row("width 32767, every cell alive", Bytes, "wide.kox")
+            << Header(1, 32767, 1) + QByteArray(4095, char(0xFF)) + QByteArray::fromHex("FEFE") << 0
+            << none << "live=32767 generation=0";
+        row("width 32768", Bytes, "w.kox")
+            << Header(1, 32768, 1) + QByteArray(4097, 0) << 1 << QStringList { overflow } << "";
+        row("height 65535", Bytes, "h.kox")
+            << Header(2, 1, 65535) << 1 << QStringList { overflow } << "";
+        row("runs overshooting the row end", Bytes, "over.kox")
+            << Header(2, 3, 2) + QByteArray::fromHex("E1F0") << 0 << none << "live=3 generation=0";
+        row("list with a negative x", Bytes, "neg.txt")
+            << QByteArray("5,5\n-1,0\n") << 1 << QStringList { outside } << "";
+        row("list with fractions", Bytes, "frac.txt")
+            << QByteArray("5,5\n1.5,2.5\n3.49,0.51\n") << 0 << none << "live=2 generation=0";
+        row("list with a huge width", Bytes, "huge.txt")
+            << QByteArray("1e10,5\n") << 1 << QStringList { overflow } << "";
+        row("list with a huge y", Bytes, "huge.txt")
+            << QByteArray("5,5\n1,1e300\n") << 1 << QStringList { outside } << "";
+        row("list with a stray character", Bytes, "stray.txt")
+            << QByteArray("5,5\n1,1;\n") << 1 << QStringList { notANumber } << "";
+        row("BMP pixel offset past the end", Bytes, "lie.bmp")
+            << WithLe32(bmp, 10, 0x7FFFFFF0) << 1 << QStringList { picture } << "";
+        row("BMP claiming 30000 x 30000 pixels", Bytes, "lie.bmp")
+            << WithLe32(WithLe32(bmp, 18, 30000), 22, 30000) << 1 << QStringList { picture } << "";
+        row("BMP 32768 pixels wide, complete", Bytes, "wide.bmp")
+            << MonoBmp(32768, 1) << 1 << QStringList { overflow } << "";
+        row("a directory named like a save", Directory, "dir.kox")
+            << noBytes << 1 << QStringList { General(75, "Erreur d'accès au chemin/fichier") }
+            << "";
+        row("a dangling symbolic link", DanglingLink, "ghost.kox")
+            << noBytes << 1 << QStringList { General(53, "Fichier introuvable") } << "";
+        row("a link to /dev/zero named like a picture: refused, not read forever", LinkToZero,
+            "zero.bmp")
+            << noBytes << 1 << QStringList { General(75, "Erreur d'accès au chemin/fichier") }
+            << "";
+        row("a terrain that cannot be allocated", AddressSpaceLimit, "huge.txt")
+            << QByteArray("32767,32767\n") << 1
+            << QStringList { General(7, "Mémoire insuffisante") } << "";
+        row("a picture larger than memory", SparseHuge, "holes.bmp")
+            << noBytes << 1 << QStringList { General(7, "Mémoire insuffisante") } << "";
+    }
+
+    void run()
+    {
+        QFETCH(int, setup);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, err);
+        QFETCH(QString, out);
+
+        const QByteArray path = QFile::encodeName(Path(name));
+        switch (Setup(setup)) {
+        case Bytes:
+        case AddressSpaceLimit:
+            Write(name, bytes);
+            break;
+        case Directory:
+            QVERIFY(QDir(dir.path()).mkdir(name));
+            break;
+        case DanglingLink:
+            QCOMPARE(::symlink("nowhere.kox", path.constData()), 0);
+            break;
+        case LinkToZero:
+            QCOMPARE(::symlink("/dev/zero", path.constData()), 0);
+            break;
+        case SparseHuge: {
+            QFile file(Path(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(qint64(2) << 30));
+            break;
+        }
+        }
+        Write("out.kox", "old");
+        Outcome outcome;
+        if (setup == AddressSpaceLimit || setup == SparseHuge) {
+#if defined(__SANITIZE_ADDRESS__)
+            QSKIP("the address sanitizer reserves more address space than the limit leaves");
+#endif
+            // 4 GiB of cells cannot fit in 1 GiB of address space.
+            outcome = Run({ "run", name, "-o", "out.kox" }, [] {
+                rlimit limit { rlim_t(1) << 30, rlim_t(1) << 30 };
+                setrlimit(RLIMIT_AS, &limit);
+            });
+        } else {
+            outcome = Run({ "run", name, "-o", "out.kox" });
+        }
+        QCOMPARE(outcome.exitCode, exitCode);
+        QCOMPARE(outcome.err, err);
+        QCOMPARE(outcome.out.isEmpty() ? QString() : outcome.out.back(), out);
+        if (exitCode != 0)
+            QCOMPARE(Contents("out.kox"), QByteArray("old"));
+    }
+
+private:
+    using CliFolder::Run;
+    Outcome Run(const QStringList &arguments, std::function<void()> inChild) const
+    {
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LC_ALL", "C");
+        process.setProcessEnvironment(environment);
+        process.setChildProcessModifier(inChild);
+        process.start(JDLV_CLI_PATH, arguments);
+        Outcome outcome;
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+            return outcome;
+        outcome.exitCode = process.exitCode();
+        outcome.out = Lines(process.readAllStandardOutput());
+        outcome.err = Lines(process.readAllStandardError());
+        return outcome;
+    }
+};
+
+QTEST_MAIN(TestBadCli)
+#include "tst_badcli.moc"
