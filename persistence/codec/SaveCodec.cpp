@@ -75,18 +75,17 @@ void WritePlainBody(const TerrainArray &terrain, QByteArray &out)
     }
 }
 
-// A band of rows of bits for the compressed body, each row followed by zero bytes so that it
-// can be read in whole big-endian words and a run may spill a few bits past the row's end.
+// A band of rows of bits for the compressed body, each row followed by room for the reader's
+// last word.
 class BitRows
 {
 public:
     BitRows(int dimX, int dimY)
-        : stride_((BitRowBytes(dimX) + 15) / 8 * 8)
+        : stride_((BitRowBytes(dimX) + 23) / 8 * 8)
         , bytes_(stride_ * std::size_t(std::min(BitBandRows, dimY)))
     { }
     std::size_t Stride() const { return stride_; }
     std::uint8_t *Row(int r) { return bytes_.data() + std::size_t(r) * stride_; }
-    void Clear(int count) { std::fill_n(bytes_.begin(), std::size_t(count) * stride_, 0); }
 
 private:
     std::size_t stride_;
@@ -249,12 +248,31 @@ void WriteCompressedBody(const TerrainArray &terrain, QByteArray &out)
     digits.Finish();
 }
 
-// Cells of the two digits of each byte, to walk the body a byte at a time.
-constexpr std::array<std::uint8_t, 256> PairCells = [] {
-    std::array<std::uint8_t, 256> cells {};
-    for (int byte = 0; byte < 256; ++byte)
-        cells[std::size_t(byte)] = std::uint8_t((byte >> 5) + 1 + ((byte & 0x0F) >> 1) + 1);
-    return cells;
+// The two runs of a byte's digits where the first cannot end the row: their cells from bit 15
+// down, their number and the exclusive or of the two digits.
+struct PairRun
+{
+    std::uint16_t bits;
+    std::uint8_t cells;
+    std::uint8_t check;
+};
+
+constexpr std::array<PairRun, 256> PairRuns = [] {
+    std::array<PairRun, 256> runs {};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        const unsigned high = byte >> 4;
+        const unsigned low = byte & 0x0F;
+        const unsigned highCells = high / 2 + 1;
+        const unsigned lowCells = low / 2 + 1;
+        unsigned bits = 0;
+        if (high % 2)
+            bits |= ((1u << highCells) - 1) << (16 - highCells);
+        if (low % 2)
+            bits |= ((1u << lowCells) - 1) << (16 - highCells - lowCells);
+        runs[byte]
+            = { std::uint16_t(bits), std::uint8_t(highCells + lowCells), std::uint8_t(high ^ low) };
+    }
+    return runs;
 }();
 
 unsigned Digit(const std::uint8_t *body, qsizetype position)
@@ -274,7 +292,7 @@ void CheckCompressedLength(QByteArrayView bytes, int dimX, int dimY)
         qsizetype f = 0;
         while (f < dimX) {
             if (position % 2 == 0 && f + 8 < dimX && position + 2 <= digits) {
-                f += PairCells[body[position / 2]];
+                f += PairRuns[body[position / 2]].cells;
                 position += 2;
                 continue;
             }
@@ -307,14 +325,43 @@ void ReadPlainBody(QByteArrayView body, MessageSink &sink)
     }
 }
 
-// Sets the bits of cells f to f + length - 1 (length at most 8) of a row of bits; the bits may
-// reach one byte past the row.
-void SetCells(std::uint8_t *row, qsizetype f, unsigned length)
+// Fills a row of bits from its runs a word at a time, kept in a register rather than
+// combined into bytes in memory, each of which the next run would read back at once. The last
+// word may reach 15 bytes past the row.
+struct RowBits
 {
-    const unsigned bits = ((1u << length) - 1) << (16 - unsigned(f % 8) - length);
-    row[f / 8] |= std::uint8_t(bits >> 8);
-    row[f / 8 + 1] |= std::uint8_t(bits);
-}
+    explicit RowBits(std::uint8_t *row)
+        : row(row)
+    { }
+    // Cells f to f + count - 1 (count at most 16) from bits, the first in bit 15.
+    void Add(unsigned bits, unsigned count)
+    {
+        const unsigned offset = unsigned(f % 64);
+        const std::uint64_t top = std::uint64_t(bits) << 48;
+        word |= top >> offset;
+        f += count;
+        if (f >= first + 64) {
+            Store();
+            word = (top << 1) << (63 - offset);
+        }
+    }
+    void Finish() { Store(); }
+
+    std::uint8_t *row;
+    qsizetype f = 0;
+
+private:
+    void Store()
+    {
+        std::uint8_t *at = row + first / 8;
+        for (int i = 0; i < 8; ++i)
+            at[i] = std::uint8_t(word >> (56 - 8 * i));
+        first += 64;
+    }
+
+    qsizetype first = 0;
+    std::uint64_t word = 0;
+};
 
 // The body's length was checked beforehand, so the digits are taken without bounds tests.
 void ReadCompressedBody(QByteArrayView bytes, MessageSink &sink)
@@ -327,26 +374,31 @@ void ReadCompressedBody(QByteArrayView bytes, MessageSink &sink)
     BitRows rows(dimX, dimY);
     for (int band = 0; band < dimY; band += BitBandRows) {
         const int end = std::min(band + BitBandRows, dimY);
-        rows.Clear(end - band);
         int y0 = band;
         for (int y = band; y < end; ++y) {
             std::uint8_t *row = rows.Row(y - y0);
             unsigned check = 15;
-            for (qsizetype f = 0; f < dimX;) {
-                const unsigned d = Digit(body, position++);
-                check ^= d;
-                const unsigned length = d / 2 + 1;
-                if (d % 2)
-                    SetCells(row, f, length);
-                f += length;
+            RowBits bits(row);
+            while (bits.f < dimX) {
+                if (position % 2 == 0 && bits.f + 8 < dimX) {
+                    const PairRun &pair = PairRuns[body[position / 2]];
+                    bits.Add(pair.bits, pair.cells);
+                    check ^= pair.check;
+                    position += 2;
+                } else {
+                    const unsigned d = Digit(body, position++);
+                    check ^= d;
+                    const unsigned length = d / 2 + 1;
+                    bits.Add((d % 2) * (((1u << length) - 1) << (16 - length)), length);
+                }
             }
+            bits.Finish();
             if (Digit(body, position++) != check) {
                 // The rows above reach the terrain before the box; this one moves to the
                 // band's start.
                 if (y > y0) {
                     UnpackRows(terrain, y0, y - y0, rows.Row(0), rows.Stride());
                     std::copy_n(row, rows.Stride(), rows.Row(0));
-                    std::fill_n(rows.Row(1), std::size_t(y - y0) * rows.Stride(), 0);
                     y0 = y;
                 }
                 sink.Show(DamagedRowMessage(y + 1));
