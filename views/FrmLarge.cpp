@@ -1,5 +1,6 @@
 #include "FrmLarge.h"
 
+#include "BackingImage.h"
 #include "FrmLoupe.h"
 #include "InputCodes.h"
 #include "MdlGame.h"
@@ -11,6 +12,9 @@
 #include <QPointer>
 #include <QScreen>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 using MdlGame::Terrain;
@@ -233,58 +237,144 @@ QRect FrmLarge::DeviceRect(QRect logical) const
     const int top = int(std::floor(logical.y() * ratio));
     const int right = int(std::ceil((logical.x() + logical.width()) * ratio));
     const int bottom = int(std::ceil((logical.y() + logical.height()) * ratio));
-    return QRect(left, top, right - left, bottom - top) & cells_.rect();
+    return QRect(left, top, right - left, bottom - top);
 }
+
+namespace {
+
+// Without a branch: a soup makes the choice between the two colours unpredictable.
+QRgb PixelOf(const MdlGame::Cell &cell)
+{
+    return Dead | (0x00FFFFFFu & -std::uint32_t(cell.Current == MdlGame::True));
+}
+
+#if defined(__SSE2__)
+// Four cells of a column as four pixels: the arithmetic shift brings Current down, sign and all.
+__m128i PixelsOf(const MdlGame::Cell *cells)
+{
+    const __m128i current
+        = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(cells)), 16);
+    const __m128i alive = _mm_cmpeq_epi32(current, _mm_set1_epi32(MdlGame::True));
+    return _mm_or_si128(alive, _mm_set1_epi32(int(Dead)));
+}
+
+// Sixteen columns by four rows at a time, turned from columns into rows four by four in
+// registers, so that the terrain is read and the picture written in whole pieces. Leaves the
+// columns past the last full band of sixteen to the caller and returns where they start.
+int RenderBlocks(const MdlGame::Cell *const *columns, int columnCount, int firstRow, int rows,
+    QRgb *origin, qsizetype stride)
+{
+    constexpr int Band = 16;
+    const int fullRows = rows - rows % 4;
+    int first = 0;
+    for (; first + Band <= columnCount; first += Band) {
+        for (int j = 0; j < fullRows; j += 4) {
+            QRgb *line = origin + j * stride + first;
+            for (int k = 0; k < Band; k += 4) {
+                __m128i c0 = PixelsOf(columns[first + k] + firstRow + j);
+                __m128i c1 = PixelsOf(columns[first + k + 1] + firstRow + j);
+                __m128i c2 = PixelsOf(columns[first + k + 2] + firstRow + j);
+                __m128i c3 = PixelsOf(columns[first + k + 3] + firstRow + j);
+                const __m128i t0 = _mm_unpacklo_epi32(c0, c1);
+                const __m128i t1 = _mm_unpacklo_epi32(c2, c3);
+                const __m128i t2 = _mm_unpackhi_epi32(c0, c1);
+                const __m128i t3 = _mm_unpackhi_epi32(c2, c3);
+                c0 = _mm_unpacklo_epi64(t0, t1);
+                c1 = _mm_unpackhi_epi64(t0, t1);
+                c2 = _mm_unpacklo_epi64(t2, t3);
+                c3 = _mm_unpackhi_epi64(t2, t3);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(line + k), c0);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(line + stride + k), c1);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(line + 2 * stride + k), c2);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(line + 3 * stride + k), c3);
+            }
+        }
+        for (int j = fullRows; j < rows; ++j)
+            for (int k = 0; k < Band; ++k)
+                origin[j * stride + first + k] = PixelOf(columns[first + k][firstRow + j]);
+    }
+    return first;
+}
+#else
+int RenderBlocks(const MdlGame::Cell *const *, int, int, int, QRgb *, qsizetype)
+{
+    return 0;
+}
+#endif
+
+} // namespace
 
 // Every device pixel shows the cell under its centre: black outside the terrain, so that a
 // terrain smaller than the window sits in the top-left corner and nothing stale remains. The
-// work goes in square tiles because the terrain runs by columns and the picture by rows.
-void FrmLarge::RenderCells(QRect deviceArea)
+// work goes in square tiles, down each column inside a tile, because the terrain runs by
+// columns and the picture by rows: both stay in the cache.
+void FrmLarge::RenderCells(QImage &target, QRect deviceArea)
 {
     const double ratio = devicePixelRatioF();
-    const int dimX = Terrain.DimX();
-    const int dimY = Terrain.DimY();
-    std::vector<const MdlGame::Cell *> columnOf(std::size_t(deviceArea.width()));
+    const bool oneToOne = ratio == 1.0;
+    // The device columns and rows that show a cell, and the cell each one shows: both run up
+    // with the device position, so the ones past the terrain come last.
+    std::vector<const MdlGame::Cell *> columnOf;
     for (int i = 0; i < deviceArea.width(); ++i) {
-        const int x = int((deviceArea.x() + i + 0.5) / ratio);
-        columnOf[std::size_t(i)] = x < dimX ? Terrain.Column(x) : nullptr;
+        const int x = oneToOne ? deviceArea.x() + i : int((deviceArea.x() + i + 0.5) / ratio);
+        if (x >= Terrain.DimX())
+            break;
+        columnOf.push_back(Terrain.Column(x));
     }
-    constexpr int Tile = 32;
-    for (int top = deviceArea.top(); top <= deviceArea.bottom(); top += Tile) {
-        const int bottom = std::min(top + Tile - 1, deviceArea.bottom());
-        for (int first = 0; first < deviceArea.width(); first += Tile) {
-            const int last = std::min(first + Tile, deviceArea.width());
-            for (int dy = top; dy <= bottom; ++dy) {
-                QRgb *line = reinterpret_cast<QRgb *>(cells_.scanLine(dy)) + deviceArea.x();
-                const int y = int((dy + 0.5) / ratio);
-                if (y >= dimY) {
-                    std::fill(line + first, line + last, Dead);
-                    continue;
-                }
-                for (int i = first; i < last; ++i) {
-                    const MdlGame::Cell *column = columnOf[std::size_t(i)];
-                    line[i] = column && column[y].Current == MdlGame::True ? Alive : Dead;
-                }
-            }
-        }
+    std::vector<int> rowOf;
+    for (int j = 0; j < deviceArea.height(); ++j) {
+        const int y = oneToOne ? deviceArea.y() + j : int((deviceArea.y() + j + 0.5) / ratio);
+        if (y >= Terrain.DimY())
+            break;
+        rowOf.push_back(y);
+    }
+    const int shownColumns = int(columnOf.size());
+    const int shownRows = int(rowOf.size());
+    const qsizetype stride = target.bytesPerLine() / qsizetype(sizeof(QRgb));
+    QRgb *const origin
+        = reinterpret_cast<QRgb *>(target.bits()) + deviceArea.y() * stride + deviceArea.x();
+    for (int j = 0; j < deviceArea.height(); ++j) {
+        QRgb *line = origin + j * stride;
+        const int from = j < shownRows ? shownColumns : 0;
+        std::fill(line + from, line + deviceArea.width(), Dead);
+    }
+    int done = 0;
+    if (oneToOne)
+        done = RenderBlocks(
+            columnOf.data(), shownColumns, deviceArea.y(), shownRows, origin, stride);
+    // Down each column, reading the terrain in its own order; the rows of the picture being
+    // written stay in the cache from one column to the next.
+    for (int i = done; i < shownColumns; ++i) {
+        const MdlGame::Cell *column = columnOf[std::size_t(i)];
+        QRgb *pixel = origin + i;
+        for (int j = 0; j < shownRows; ++j, pixel += stride)
+            *pixel = PixelOf(oneToOne ? column[deviceArea.y() + j] : column[rowOf[std::size_t(j)]]);
     }
 }
 
 void FrmLarge::paintEvent(QPaintEvent *event)
 {
     const double ratio = devicePixelRatioF();
-    const QSize deviceSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
-    if (cells_.size() != deviceSize)
-        cells_ = QImage(deviceSize, QImage::Format_RGB32);
     QPainter painter(this);
-    for (const QRect &exposed : event->region()) {
-        const QRect area = DeviceRect(exposed);
-        if (area.isEmpty())
-            continue;
-        RenderCells(area);
-        const QRectF target(
-            area.x() / ratio, area.y() / ratio, area.width() / ratio, area.height() / ratio);
-        painter.drawImage(target, cells_, area);
+    if (QImage *direct = Views::BackingImage(*this, painter)) {
+        for (const QRect &exposed : event->region()) {
+            const QRect area = DeviceRect(exposed) & direct->rect();
+            if (!area.isEmpty())
+                RenderCells(*direct, area);
+        }
+    } else {
+        const QSize deviceSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+        if (cells_.size() != deviceSize)
+            cells_ = QImage(deviceSize, QImage::Format_RGB32);
+        for (const QRect &exposed : event->region()) {
+            const QRect area = DeviceRect(exposed) & cells_.rect();
+            if (area.isEmpty())
+                continue;
+            RenderCells(cells_, area);
+            const QRectF target(
+                area.x() / ratio, area.y() / ratio, area.width() / ratio, area.height() / ratio);
+            painter.drawImage(target, cells_, area);
+        }
     }
     const QRect outline = Sh.Bounds();
     for (const QRect &edge : EdgesOf(outline))

@@ -74,10 +74,11 @@ private:
     FrmLarge();
     void MoveZoomAreaTo(std::int16_t button, float x, float y);
     void OutlineChanged(QRect before);
-    void RenderCells(QRect deviceArea);
+    void RenderCells(QImage &target, QRect deviceArea);
     QRect DeviceRect(QRect logical) const;
 
     // One pixel per device pixel, rebuilt from the terrain for each exposed area, so that the
-    // picture stays crisp at a fractional device pixel ratio.
+    // picture stays crisp at a fractional device pixel ratio; used when the painter does not
+    // write straight into the window's backing store.
     QImage cells_;
 };

@@ -1,5 +1,6 @@
 #include "FrmLoupe.h"
 
+#include "BackingImage.h"
 #include "FrmLarge.h"
 #include "InputCodes.h"
 #include "MdlGame.h"
@@ -11,6 +12,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <cstring>
 #include <limits>
 
 using MdlGame::Terrain;
@@ -74,6 +76,8 @@ FrmLoupe::FrmLoupe()
 {
     setWindowTitle(QStringLiteral("Zoom"));
     setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    background_ = palette().color(QPalette::Window).rgb();
     setGeometry(Toolkit::TwipsToPixelsX(45), Toolkit::TwipsToPixelsY(330),
         Toolkit::TwipsToPixelsX(7995), Toolkit::TwipsToPixelsY(7395));
     Timer1.setInterval(1000);
@@ -141,10 +145,11 @@ void FrmLoupe::ShowPicture(std::int32_t index, Picture picture)
     if (shown == picture)
         return;
     shown = picture;
-    if (collecting_)
-        dirty_ |= Img.Geometry(index);
-    else
+    if (!collecting_) {
         update(Img.Geometry(index));
+        return;
+    }
+    dirtyRows_[std::size_t(index / Img.columns_)][std::size_t(index % Img.columns_)] = true;
 }
 
 // Ends at the first thing that cannot be done (no such image, no column, a cell outside the
@@ -171,13 +176,34 @@ void FrmLoupe::RefreshTerrain()
 {
     std::int64_t count = 0;
     collecting_ = true;
-    dirty_ = QRect();
+    const std::size_t rows = std::size_t(Img.UBound() / Img.columns_ + 1);
+    dirtyRows_.assign(rows, std::vector<bool>(std::size_t(Img.columns_)));
     for (std::int32_t i = 0; i <= Img.UBound(); ++i)
         if (UpdateCell(i, Show) == MdlGame::True)
             ++count;
     collecting_ = false;
-    if (!dirty_.isNull())
-        update(dirty_);
+    // Runs of changed images, row by row and left to right: the banded order a region keeps.
+    std::vector<QRect> runs;
+    for (std::size_t row = 0; row < rows; ++row) {
+        const std::vector<bool> &changed = dirtyRows_[row];
+        for (std::size_t first = 0; first < changed.size();) {
+            if (!changed[first]) {
+                ++first;
+                continue;
+            }
+            std::size_t last = first;
+            while (last + 1 < changed.size() && changed[last + 1])
+                ++last;
+            runs.emplace_back(int(first) * CellPitch, int(row) * CellPitch,
+                int(last - first + 1) * CellPitch, CellPitch);
+            first = last + 1;
+        }
+    }
+    if (!runs.empty()) {
+        QRegion region;
+        region.setRects(runs.data(), int(runs.size()));
+        update(region);
+    }
     if (MdlGame::PanelLink *panel = MdlGame::Panel())
         panel->SetLblCountSelect(count);
 }
@@ -215,24 +241,53 @@ void FrmLoupe::mouseReleaseEvent(QMouseEvent *event)
     pressed_.reset();
 }
 
+// Draws the exposed part of the window from the picture state of the images, row of pixels by
+// row of pixels, into a 32-bit image where window pixel p lies at p - shift.
+void FrmLoupe::RenderGrid(QImage &target, QRect area, QPoint shift) const
+{
+    const qsizetype stride = target.bytesPerLine() / qsizetype(sizeof(QRgb));
+    QRgb *const base = reinterpret_cast<QRgb *>(target.bits()) - shift.y() * stride - shift.x();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        QRgb *const line = base + y * stride;
+        const std::int64_t rowStart = std::int64_t(y / CellPitch) * Img.columns_;
+        const int inCell = y % CellPitch;
+        for (int x = area.left(); x <= area.right();) {
+            const int column = x / CellPitch;
+            const int end = std::min((column + 1) * CellPitch, area.right() + 1);
+            const std::int64_t index = rowStart + column;
+            const Picture picture = column < Img.columns_ && index <= Img.UBound()
+                ? Img.pictures_[std::size_t(index)]
+                : Picture::None;
+            if (picture == Picture::None) {
+                std::fill(line + x, line + end, background_);
+            } else {
+                const QRgb *from = reinterpret_cast<const QRgb *>(
+                    (picture == Picture::On ? ImgOn : ImgOff).constScanLine(inCell));
+                if (end - x == CellPitch)
+                    std::memcpy(line + x, from, CellPitch * sizeof(QRgb));
+                else
+                    std::copy(from + x % CellPitch, from + x % CellPitch + (end - x), line + x);
+            }
+            x = end;
+        }
+    }
+}
+
+// A refresh exposes only the changed images, often thousands of small squares: they are drawn
+// straight into the backing store where possible, else through one image per exposed part.
 void FrmLoupe::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    const QRect exposed = event->rect();
-    const int pitch = CellPitch;
-    const int firstRow = std::max(0, exposed.top() / pitch);
-    const int lastRow = exposed.bottom() / pitch;
-    const int firstColumn = std::max(0, exposed.left() / pitch);
-    const int lastColumn = std::min(exposed.right() / pitch, Img.columns_ - 1);
-    for (int r = firstRow; r <= lastRow; ++r) {
-        for (int c = firstColumn; c <= lastColumn; ++c) {
-            const std::int64_t index = c + std::int64_t(r) * Img.columns_;
-            if (index > Img.UBound())
-                return;
-            const Picture picture = Img.pictures_[std::size_t(index)];
-            if (picture != Picture::None)
-                painter.drawImage(
-                    QPoint(c * pitch, r * pitch), picture == Picture::On ? ImgOn : ImgOff);
+    QImage *direct = devicePixelRatioF() == 1.0 ? Views::BackingImage(*this, painter) : nullptr;
+    for (const QRect &exposed : event->region()) {
+        if (direct) {
+            const QRect area = exposed & direct->rect();
+            if (!area.isEmpty())
+                RenderGrid(*direct, area, QPoint(0, 0));
+            continue;
         }
+        QImage part(exposed.size(), QImage::Format_RGB32);
+        RenderGrid(part, exposed, exposed.topLeft());
+        painter.drawImage(exposed, part);
     }
 }

@@ -76,8 +76,10 @@ private:
     std::optional<std::int32_t> CellIndex(std::int32_t column, std::int32_t row) const;
     MdlGame::Bool16 UpdateCell(std::int32_t index, std::int32_t action);
     void ShowPicture(std::int32_t index, ImageArray::Picture picture);
+    void RenderGrid(QImage &target, QRect area, QPoint shift) const;
 
-    bool collecting_ = false; // inside RefreshTerrain: changed images gather into dirty_
-    QRect dirty_;
+    bool collecting_ = false; // inside RefreshTerrain: changed images are marked in dirtyRows_
+    std::vector<std::vector<bool>> dirtyRows_;
+    QRgb background_ = 0;
     std::optional<std::int32_t> pressed_;
 };

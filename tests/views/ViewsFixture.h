@@ -9,8 +9,10 @@
 #include "PanelLink.h"
 #include "ZoomArea.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QList>
+#include <QScreen>
 #include <QString>
 
 class RecordingPanel : public MdlGame::PanelLink
@@ -77,4 +79,16 @@ inline QImage Shot(QWidget *window)
         for (int x = 0; x < logical.width(); ++x)
             logical.setPixel(x, y, device.pixel(int((x + 0.5) * ratio), int((y + 0.5) * ratio)));
     return logical;
+}
+
+// What the last repaints really put into the window, read back from the window system
+// (offscreen: the window's backing store), after the pending paint events have run. Unlike
+// grab(), which paints the window afresh, it shows a repaint that was never asked for.
+inline QImage Painted(QWidget *window)
+{
+    QCoreApplication::processEvents();
+    return window->screen()
+        ->grabWindow(window->winId(), 0, 0, window->width(), window->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }

@@ -240,6 +240,43 @@ private slots:
         QCOMPARE(Terrain(5, 0).Current, False);
     }
 
+    // The real repaint, not a fresh grab: a small terrain in the corner of a large grid after a
+    // resize and a random fill, shown in both views as it is.
+    void repaintShowsTheTerrainAfterResizeAndFill()
+    {
+        RecordingPanel panel;
+        FrmLoupe *zoom = FrmLoupe::Instance();
+        FrmLarge *overview = FrmLarge::Instance();
+        zoom->move(0, 0);
+        overview->move(zoom->frameGeometry().right() + 40, 0);
+        QVERIFY(QTest::qWaitForWindowExposed(zoom));
+        QVERIFY(QTest::qWaitForWindowExposed(overview));
+        ResizeTerrain(5, 5);
+        QCOMPARE(ZoomArea.Left, -26);
+        QCOMPARE(ZoomArea.Top, 0);
+        const QRect outline = overview->Sh.Bounds();
+        const auto onOutline = [&](int x, int y) {
+            return outline.contains(x, y)
+                && (x == outline.left() || x == outline.right() || y == outline.top()
+                    || y == outline.bottom());
+        };
+        for (int round = 0; round < 3; ++round) {
+            RandomFill();
+            RefreshViews();
+            const QImage zoomShown = Painted(zoom);
+            const QImage overviewShown = Painted(overview);
+            for (int x = 0; x < 5; ++x)
+                for (int y = 0; y < 5; ++y) {
+                    const QRgb expected = Terrain(x, y).Current == True ? White : Black;
+                    const QPoint centre = CentreOf((x - ZoomArea.Left) + (y - ZoomArea.Top) * 31);
+                    QCOMPARE(zoomShown.pixel(centre), expected);
+                    if (!onOutline(x, y))
+                        QCOMPARE(overviewShown.pixel(x, y), expected);
+                }
+            QCOMPARE(panel.countSelect.last(), Terrain.LiveCount());
+        }
+    }
+
     // Resizes only arm the timer; its one tick rebuilds from the size at that moment.
     void resizesLeadToOneRebuildAtTheTick()
     {
