@@ -371,18 +371,13 @@ void TestBadLoad::tenMillionPairs()
         QFile list(dir.File("many.txt"));
         QVERIFY(list.open(QIODevice::WriteOnly));
         list.write(QByteArray::number(Side) + ',' + QByteArray::number(Side) + "\r\n");
-        QByteArray chunk;
-        for (qint64 i = 0; i < Pairs; ++i) {
-            // Every cell of the even columns, ten times over.
-            const qint64 cell = i % (Side * Side / 2);
-            chunk += QByteArray::number(cell / Side * 2) + ',' + QByteArray::number(cell % Side)
+        // Every cell of the even columns once, written twenty times over.
+        QByteArray pass;
+        for (qint64 cell = 0; cell < Side * Side / 2; ++cell)
+            pass += QByteArray::number(cell / Side * 2) + ',' + QByteArray::number(cell % Side)
                 + "\r\n";
-            if (chunk.size() > (1 << 20)) {
-                QCOMPARE(list.write(chunk), chunk.size());
-                chunk.clear();
-            }
-        }
-        QCOMPARE(list.write(chunk), chunk.size());
+        for (qint64 written = 0; written < Pairs; written += Side * Side / 2)
+            QCOMPARE(list.write(pass), pass.size());
     }
     const qint64 fileKb = QFileInfo(dir.File("many.txt")).size() / 1024;
     QVERIFY(fileKb > 80 * 1024);
