@@ -28,6 +28,7 @@ enum Setup {
     LinkToZero,
     AddressSpaceLimit, // the row's bytes, read in 1 GiB of address space
     SparseHuge, // 2 GiB of holes, read in 1 GiB of address space
+    Pipe, // the row's bytes through a pipe, as standard input
 };
 
 } // namespace
@@ -115,6 +116,8 @@ private slots:
         row("a terrain that cannot be allocated", AddressSpaceLimit, "huge.txt")
             << QByteArray("32767,32767\n") << 1
             << QStringList { General(7, "Mémoire insuffisante") } << "";
+        row("a save file through a pipe is read to its end", Pipe, "/dev/stdin")
+            << Header(2, 3, 2) + QByteArray::fromHex("E1F0") << 0 << none << "live=3 generation=0";
         row("a picture larger than memory", SparseHuge, "holes.bmp")
             << noBytes << 1 << QStringList { General(7, "Mémoire insuffisante") } << "";
     }
@@ -130,6 +133,8 @@ private slots:
 
         const QByteArray path = QFile::encodeName(Path(name));
         switch (Setup(setup)) {
+        case Pipe:
+            break;
         case Bytes:
         case AddressSpaceLimit:
             Write(name, bytes);
@@ -161,6 +166,8 @@ private slots:
                 rlimit limit { rlim_t(1) << 30, rlim_t(1) << 30 };
                 setrlimit(RLIMIT_AS, &limit);
             });
+        } else if (setup == Pipe) {
+            outcome = Run({ "run", name, "-o", "out.kox" }, {}, bytes);
         } else {
             outcome = Run({ "run", name, "-o", "out.kox" });
         }
@@ -173,15 +180,19 @@ private slots:
 
 private:
     using CliFolder::Run;
-    Outcome Run(const QStringList &arguments, std::function<void()> inChild) const
+    Outcome Run(const QStringList &arguments, std::function<void()> inChild,
+        const QByteArray &input = {}) const
     {
         QProcess process;
         process.setWorkingDirectory(dir.path());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("LC_ALL", "C");
         process.setProcessEnvironment(environment);
-        process.setChildProcessModifier(inChild);
+        if (inChild)
+            process.setChildProcessModifier(inChild);
         process.start(JDLV_CLI_PATH, arguments);
+        process.write(input);
+        process.closeWriteChannel();
         Outcome outcome;
         if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
             return outcome;
