@@ -9,7 +9,12 @@
 #include "ShellHost.h"
 #include "Toolkit.h"
 
+#include "WindowKind.h"
+
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QMargins>
+#include <QTimer>
 
 namespace MdlGame {
 
@@ -27,6 +32,73 @@ void EndProgram()
 }
 
 std::function<void()> programEnd = EndProgram;
+
+// The zoom window at the screen's corner, the panel below it, the overview to its right, all by
+// their outer frames. Before the window manager has framed a window its frame is taken for its
+// client area, so the layout is applied again once the frames are known.
+void PlaceWindows(bool sizeOverview)
+{
+    FrmLoupe *zoom = FrmLoupe::Instance();
+    FrmLarge *overview = FrmLarge::Instance();
+    Toolkit::MoveForm(zoom, 0, 0, 512, 512);
+    Toolkit::MoveForm(FrmCmd::Instance(), 0, zoom->frameGeometry().height());
+    if (sizeOverview)
+        Toolkit::MoveForm(overview, zoom->frameGeometry().width(), 0, 320, 384);
+    else
+        Toolkit::MoveForm(overview, zoom->frameGeometry().width(), 0);
+}
+
+QMargins FrameOf(const QWidget *window)
+{
+    const QRect outer = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+        outer.right() - inner.right(), outer.bottom() - inner.bottom());
+}
+
+// Lays the windows out again whenever a window manager reports frames other than the ones the
+// last layout used, for the first seconds of the run only: later moves are the user's.
+class FrameWatch : public QObject
+{
+public:
+    FrameWatch()
+        : QObject(qApp)
+        , windows_ { FrmLoupe::Instance(), FrmCmd::Instance(), FrmLarge::Instance() }
+    {
+        started_.start();
+        for (QWidget *window : windows_) {
+            used_.append(FrameOf(window));
+            window->installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Move && event->type() != QEvent::Resize)
+            return QObject::eventFilter(watched, event);
+        QList<QMargins> now;
+        for (const QWidget *window : windows_)
+            if (window)
+                now.append(FrameOf(window));
+        if (started_.elapsed() > 5000 || now.size() != windows_.size()) {
+            deleteLater();
+            return false;
+        }
+        if (now != used_) {
+            used_ = now;
+            // The overview keeps the size a fit gave it once the zoom window's layout has run.
+            QTimer::singleShot(
+                0, this, [] { PlaceWindows(FrmLoupe::Instance()->Timer1.isActive()); });
+        }
+        return false;
+    }
+
+private:
+    const QList<QPointer<QWidget>> windows_;
+    QElapsedTimer started_;
+    QList<QMargins> used_;
+};
 
 } // namespace
 
@@ -47,14 +119,14 @@ void Main()
     FrmCmd *panel = FrmCmd::Instance();
     FrmLarge *overview = FrmLarge::Instance();
     FrmLoupe *zoom = FrmLoupe::Instance();
+    Views::AskForCloseButtonOnly(panel);
     panel->show();
     overview->show();
     zoom->show();
     FrmTaskBar::Instance()->show();
     Toolkit::DoEvents();
-    Toolkit::MoveForm(zoom, 0, 0, 512, 512);
-    Toolkit::MoveForm(panel, 0, zoom->frameGeometry().height());
-    Toolkit::MoveForm(overview, zoom->frameGeometry().width(), 0, 320, 384);
+    PlaceWindows(true);
+    new FrameWatch;
 }
 
 void ConfirmQuit(std::int16_t &Cancel)

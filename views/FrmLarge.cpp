@@ -94,8 +94,9 @@ FrmLarge *FrmLarge::Instance()
 }
 
 FrmLarge::FrmLarge()
-    : Toolkit::Form(
-        nullptr, Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : Toolkit::Form(nullptr,
+        Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
+            | Qt::WindowCloseButtonHint)
     , Sh(*this,
           QRect(Toolkit::TwipsToPixelsX(1950), Toolkit::TwipsToPixelsY(1905),
               Toolkit::TwipsToPixelsX(2640), Toolkit::TwipsToPixelsY(2070)))

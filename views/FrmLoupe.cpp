@@ -6,6 +6,7 @@
 #include "MdlGame.h"
 #include "PanelLink.h"
 #include "Toolkit.h"
+#include "WindowKind.h"
 #include "ZoomArea.h"
 
 #include <QMouseEvent>
@@ -95,6 +96,12 @@ void FrmLoupe::Form_QueryUnload(std::int16_t &cancel)
 {
     if (Toolkit::Shell().ConfirmQuit)
         Toolkit::Shell().ConfirmQuit(cancel);
+}
+
+void FrmLoupe::showEvent(QShowEvent *event)
+{
+    Views::AskForCloseButtonOnly(this);
+    Toolkit::Form::showEvent(event);
 }
 
 void FrmLoupe::resizeEvent(QResizeEvent *event)

@@ -65,6 +65,7 @@ protected:
     void Form_GotFocus() override;
     void Form_QueryUnload(std::int16_t &cancel) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
