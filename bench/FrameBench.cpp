@@ -40,7 +40,7 @@ void Flush()
 void Prepare(QSize zoomWindow, int dim)
 {
     FrmLoupe *loupe = FrmLoupe::Instance();
-    loupe->resize(zoomWindow);
+    loupe->setFixedSize(zoomWindow);
     ResizeTerrain(dim, dim);
     loupe->Timer1_Timer();
     Bench::FillSoup(Terrain);

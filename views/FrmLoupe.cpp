@@ -81,6 +81,8 @@ FrmLoupe::FrmLoupe()
     background_ = palette().color(QPalette::Window).rgb();
     setGeometry(Toolkit::TwipsToPixelsX(45), Toolkit::TwipsToPixelsY(330),
         Toolkit::TwipsToPixelsX(7995), Toolkit::TwipsToPixelsY(7395));
+    // A fixed border: the program sizes the window (Toolkit::MoveForm), the user cannot.
+    setFixedSize(size());
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, &FrmLoupe::Timer1_Timer);
     Timer1.start();

@@ -157,7 +157,11 @@ void MoveForm(QWidget *form, int left, int top, std::optional<int> width, std::o
     const QSize frame = form->frameGeometry().size() - form->geometry().size();
     const int innerWidth = width ? std::max(1, *width - frame.width()) : form->width();
     const int innerHeight = height ? std::max(1, *height - frame.height()) : form->height();
-    form->resize(innerWidth, innerHeight);
+    // A window with a fixed border keeps one: the program may size it, the user may not.
+    if (form->minimumSize() == form->maximumSize())
+        form->setFixedSize(innerWidth, innerHeight);
+    else
+        form->resize(innerWidth, innerHeight);
     form->move(left, top); // a window's move places its frame
 }
 

@@ -51,7 +51,7 @@ inline void ResetViews(int dimX, int dimY, int gridColumns, int gridRows)
     MdlGame::ZoomArea = { 0, 0, 0, 0 };
     MdlGame::ResizeTerrain(dimX, dimY);
     FrmLoupe *zoom = FrmLoupe::Instance();
-    zoom->resize(gridColumns * FrmLoupe::CellPitch, gridRows * FrmLoupe::CellPitch);
+    zoom->setFixedSize(gridColumns * FrmLoupe::CellPitch, gridRows * FrmLoupe::CellPitch);
     zoom->Timer1_Timer();
 }
 

@@ -1,3 +1,4 @@
+#include "Toolkit.h"
 #include "ViewsFixture.h"
 
 #include <QTest>
@@ -87,7 +88,7 @@ private slots:
         FrmLoupe *zoom = FrmLoupe::Instance();
         SetAlive(0, 0);
         zoom->RefreshTerrain(); // Img(0) shows a live cell before the rebuild
-        zoom->resize(inner);
+        zoom->setFixedSize(inner);
         QVERIFY(zoom->Timer1.isActive());
         zoom->Timer1_Timer();
         QVERIFY(!zoom->Timer1.isActive());
@@ -106,11 +107,27 @@ private slots:
             QCOMPARE(last.topLeft(), QPoint(16 * width, 16 * height));
     }
 
+    // A fixed border: the program's placement sizes the window and starts the rebuild, and the
+    // size it gives stays the only one the window can take.
+    void programSizesTheFixedWindow()
+    {
+        FrmLoupe *zoom = FrmLoupe::Instance();
+        zoom->Timer1_Timer();
+        Toolkit::MoveForm(zoom, 0, 0, 16 * 9 + 15, 16 * 4 + 15);
+        QCOMPARE(zoom->minimumSize(), zoom->maximumSize());
+        QVERIFY(zoom->Timer1.isActive());
+        zoom->Timer1_Timer();
+        QCOMPARE(ZoomArea.Width, 8); // nine columns of 16 pixels, Width being one less
+        QCOMPARE(ZoomArea.Height, 3);
+        zoom->resize(400, 400); // what a user's drag asks for
+        QCOMPARE(zoom->size(), zoom->minimumSize());
+    }
+
     void emptyGridCountsNothing()
     {
         RecordingPanel panel;
         FrmLoupe *zoom = FrmLoupe::Instance();
-        zoom->resize(15, 64);
+        zoom->setFixedSize(15, 64);
         zoom->Timer1_Timer();
         SetAlive(0, 0);
         zoom->RefreshTerrain();
@@ -124,7 +141,7 @@ private slots:
     {
         RecordingPanel panel;
         FrmLoupe *zoom = FrmLoupe::Instance();
-        zoom->resize(64, 15);
+        zoom->setFixedSize(64, 15);
         zoom->Timer1_Timer();
         ZoomArea.Left = 7;
         ZoomArea.Top = 9;
@@ -283,8 +300,8 @@ private slots:
         RecordingPanel panel;
         FrmLoupe *zoom = FrmLoupe::Instance();
         zoom->Timer1.setInterval(20);
-        zoom->resize(100, 100);
-        zoom->resize(16 * 7, 16 * 3);
+        zoom->setFixedSize(100, 100);
+        zoom->setFixedSize(16 * 7, 16 * 3);
         QVERIFY(zoom->Timer1.isActive());
         QCOMPARE(ZoomArea.Width, 30);
         QTRY_VERIFY(!zoom->Timer1.isActive());

@@ -45,7 +45,7 @@ int Measure()
     MdlGame::RandomFill();
     zoom->show();
     overview->show();
-    zoom->resize(1920, 1080);
+    zoom->setFixedSize(1920, 1080);
     zoom->Timer1_Timer();
     QApplication::processEvents();
     std::printf("zoom grid %d x %d images, overview %d x %d\n", MdlGame::ZoomArea.Width + 1,
