@@ -177,30 +177,6 @@ private slots:
         if (exitCode != 0)
             QCOMPARE(Contents("out.kox"), QByteArray("old"));
     }
-
-private:
-    using CliFolder::Run;
-    Outcome Run(const QStringList &arguments, std::function<void()> inChild,
-        const QByteArray &input = {}) const
-    {
-        QProcess process;
-        process.setWorkingDirectory(dir.path());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("LC_ALL", "C");
-        process.setProcessEnvironment(environment);
-        if (inChild)
-            process.setChildProcessModifier(inChild);
-        process.start(JDLV_CLI_PATH, arguments);
-        process.write(input);
-        process.closeWriteChannel();
-        Outcome outcome;
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-            return outcome;
-        outcome.exitCode = process.exitCode();
-        outcome.out = Lines(process.readAllStandardOutput());
-        outcome.err = Lines(process.readAllStandardError());
-        return outcome;
-    }
 };
 
 QTEST_MAIN(TestBadCli)

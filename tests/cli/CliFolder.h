@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 namespace CliTest {
 
 inline QStringList Lines(const QByteArray &bytes)
@@ -52,7 +54,9 @@ protected:
             QFile::remove(Path(name));
     }
 
-    Outcome Run(const QStringList &arguments) const
+    // inChild runs in the child before the program starts (limits); input is its standard input.
+    Outcome Run(const QStringList &arguments, std::function<void()> inChild = {},
+        const QByteArray &input = {}) const
     {
         QProcess process;
         process.setWorkingDirectory(dir.path());
@@ -60,7 +64,11 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("LC_ALL", "C");
         process.setProcessEnvironment(environment);
+        if (inChild)
+            process.setChildProcessModifier(inChild);
         process.start(JDLV_CLI_PATH, arguments);
+        process.write(input);
+        process.closeWriteChannel();
         Outcome outcome;
         if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
             return outcome;
