@@ -34,6 +34,16 @@ inline bool SameLiveCells(const MdlGame::TerrainArray &a, const MdlGame::Terrain
     return true;
 }
 
+// The live cells of a terrain in a terrain of its own, which later reads cannot change.
+inline MdlGame::TerrainArray CopyOfCells(const MdlGame::TerrainArray &terrain)
+{
+    MdlGame::TerrainArray copy(terrain.DimX(), terrain.DimY());
+    for (int x = 0; x < terrain.DimX(); ++x)
+        for (int y = 0; y < terrain.DimY(); ++y)
+            copy(x, y).Current = terrain(x, y).Current;
+    return copy;
+}
+
 // Sets a known terrain before each input, so "unchanged" can be checked after a refusal.
 inline void ResetTerrain()
 {

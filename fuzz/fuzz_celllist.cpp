@@ -43,12 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(MdlGame::Terrain.DimX() >= 1 && MdlGame::Terrain.DimX() <= 32767);
     FUZZ_CHECK(MdlGame::Terrain.DimY() >= 1 && MdlGame::Terrain.DimY() <= 32767);
 
-    MdlGame::TerrainArray loaded(MdlGame::Terrain.DimX(), MdlGame::Terrain.DimY());
-    for (int x = 0; x < loaded.DimX(); ++x)
-        for (int y = 0; y < loaded.DimY(); ++y) {
-            FUZZ_CHECK(MdlGame::Terrain(x, y).Next == MdlGame::False);
-            loaded(x, y).Current = MdlGame::Terrain(x, y).Current;
-        }
+    for (std::size_t i = 0; i < MdlGame::Terrain.CellCount(); ++i)
+        FUZZ_CHECK(MdlGame::Terrain.Data()[i].Next == MdlGame::False);
+    const MdlGame::TerrainArray loaded = Fuzz::CopyOfCells(MdlGame::Terrain);
     QByteArray again = Codec::WriteCellList(loaded);
     QBuffer back(&again);
     back.open(QIODevice::ReadOnly);

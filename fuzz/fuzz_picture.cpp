@@ -39,10 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(MdlGame::Terrain.DimX() == image.width());
     FUZZ_CHECK(MdlGame::Terrain.DimY() == image.height());
 
-    MdlGame::TerrainArray loaded(MdlGame::Terrain.DimX(), MdlGame::Terrain.DimY());
-    for (int x = 0; x < loaded.DimX(); ++x)
-        for (int y = 0; y < loaded.DimY(); ++y)
-            loaded(x, y).Current = MdlGame::Terrain(x, y).Current;
+    const MdlGame::TerrainArray loaded = Fuzz::CopyOfCells(MdlGame::Terrain);
     const QByteArray again = Codec::EncodeBmp(Codec::ExportImage(loaded));
     Codec::ImportImage(Codec::DecodePicture(again));
     FUZZ_CHECK(Fuzz::SameLiveCells(MdlGame::Terrain, loaded));

@@ -38,8 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             > Fuzz::MaxCells)
         return -1;
     Fuzz::ResetTerrain();
-    MdlGame::TerrainArray before(3, 2);
-    before(1, 1).Current = MdlGame::True;
+    const MdlGame::TerrainArray before = Fuzz::CopyOfCells(MdlGame::Terrain);
 
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     CountingSink sink;
@@ -59,10 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(MdlGame::Terrain.DimX() == StoredDimension(data, 8));
     FUZZ_CHECK(MdlGame::Terrain.DimY() == StoredDimension(data, 10));
 
-    MdlGame::TerrainArray loaded(MdlGame::Terrain.DimX(), MdlGame::Terrain.DimY());
-    for (int x = 0; x < loaded.DimX(); ++x)
-        for (int y = 0; y < loaded.DimY(); ++y)
-            loaded(x, y).Current = MdlGame::Terrain(x, y).Current;
+    const MdlGame::TerrainArray loaded = Fuzz::CopyOfCells(MdlGame::Terrain);
     for (int version : { 1, 2 }) {
         const QByteArray again = Codec::WriteSaveFile(loaded, version);
         CountingSink clean;

@@ -54,7 +54,6 @@ answer() {
     xdotool windowactivate --sync "$1" 2>/dev/null || true
     xdotool mousemove --window "$1" 4 4 click 1
     settle 0.2
-    [ -n "${E2E_DEBUG:-}" ] && echo "e2e: active $(xdotool getactivewindow getwindowname 2>&1) focus $(xdotool getwindowfocus getwindowname 2>&1)" >&2
     xdotool key "${@:2}"
     gone "$title" && return 0
   done
