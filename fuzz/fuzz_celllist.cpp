@@ -17,7 +17,8 @@ namespace {
 // The first two numbers, roughly as the reader sees them: enough to keep the terrain small.
 bool LooksTooLarge(const QByteArray &text)
 {
-    static const QRegularExpression number(QStringLiteral("[-+]?[0-9]*\\.?[0-9]+([eE][-+]?[0-9]+)?"));
+    static const QRegularExpression number(
+        QStringLiteral("[-+]?[0-9]*\\.?[0-9]+([eE][-+]?[0-9]+)?"));
     auto it = number.globalMatch(QString::fromLatin1(text.left(4096)));
     double product = 1;
     for (int i = 0; i < 2 && it.hasNext(); ++i)

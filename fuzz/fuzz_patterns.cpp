@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     if (size < 1)
         return 0;
-    const Patterns::Format formats[] = { Patterns::Format::Rle, Patterns::Format::Plaintext,
-        Patterns::Format::Life106 };
+    const Patterns::Format formats[]
+        = { Patterns::Format::Rle, Patterns::Format::Plaintext, Patterns::Format::Life106 };
     const Patterns::Format format = formats[data[0] % 3];
     const QByteArrayView bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
 

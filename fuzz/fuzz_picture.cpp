@@ -25,12 +25,14 @@ std::int64_t LittleEndian32(const std::uint8_t *at)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    if (size >= 26 && std::llabs(LittleEndian32(data + 18) * LittleEndian32(data + 22)) > Fuzz::MaxCells)
+    if (size >= 26
+        && std::llabs(LittleEndian32(data + 18) * LittleEndian32(data + 22)) > Fuzz::MaxCells)
         return -1;
     Fuzz::ResetTerrain();
     QImage image;
     try {
-        image = Codec::DecodePicture(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)));
+        image = Codec::DecodePicture(
+            QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)));
         FUZZ_CHECK(!image.isNull());
         Codec::ImportImage(image);
     } catch (const MdlGame::RunTimeError &) {
