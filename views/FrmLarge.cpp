@@ -259,42 +259,51 @@ __m128i PixelsOf(const MdlGame::Cell *cells)
     return _mm_or_si128(alive, _mm_set1_epi32(int(Dead)));
 }
 
-// Sixteen columns by four rows at a time, turned from columns into rows four by four in
-// registers, so that the terrain is read and the picture written in whole pieces. Leaves the
-// columns past the last full band of sixteen to the caller and returns where they start.
+// Four columns by four rows at a time, turned from columns into rows in registers, so that the
+// terrain is read and the picture written in whole pieces. Each strip of four columns runs down
+// a tile of rows: few streams for the prefetchers, and a tile's rows of the picture stay in the
+// cache from one strip to the next without touching more pages than the TLB holds. Leaves the
+// columns past the last full strip to the caller and returns where they start.
 int RenderBlocks(const MdlGame::Cell *const *columns, int columnCount, int firstRow, int rows,
     QRgb *origin, qsizetype stride)
 {
-    constexpr int Band = 16;
+    constexpr int Strip = 4;
+    constexpr int TileColumns = 512;
+    constexpr int TileRows = 512;
+    const int fullColumns = columnCount - columnCount % Strip;
     const int fullRows = rows - rows % 4;
-    int first = 0;
-    for (; first + Band <= columnCount; first += Band) {
-        for (int j = 0; j < fullRows; j += 4) {
-            QRgb *line = origin + j * stride + first;
-            for (int k = 0; k < Band; k += 4) {
-                __m128i c0 = PixelsOf(columns[first + k] + firstRow + j);
-                __m128i c1 = PixelsOf(columns[first + k + 1] + firstRow + j);
-                __m128i c2 = PixelsOf(columns[first + k + 2] + firstRow + j);
-                __m128i c3 = PixelsOf(columns[first + k + 3] + firstRow + j);
-                const __m128i t0 = _mm_unpacklo_epi32(c0, c1);
-                const __m128i t1 = _mm_unpacklo_epi32(c2, c3);
-                const __m128i t2 = _mm_unpackhi_epi32(c0, c1);
-                const __m128i t3 = _mm_unpackhi_epi32(c2, c3);
-                c0 = _mm_unpacklo_epi64(t0, t1);
-                c1 = _mm_unpackhi_epi64(t0, t1);
-                c2 = _mm_unpacklo_epi64(t2, t3);
-                c3 = _mm_unpackhi_epi64(t2, t3);
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(line + k), c0);
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(line + stride + k), c1);
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(line + 2 * stride + k), c2);
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(line + 3 * stride + k), c3);
+    for (int tileLeft = 0; tileLeft < fullColumns; tileLeft += TileColumns) {
+        const int tileRight = std::min(tileLeft + TileColumns, fullColumns);
+        for (int tileTop = 0; tileTop < fullRows; tileTop += TileRows) {
+            const int tileBottom = std::min(tileTop + TileRows, fullRows);
+            for (int first = tileLeft; first < tileRight; first += Strip) {
+                const MdlGame::Cell *const *strip = columns + first;
+                for (int j = tileTop; j < tileBottom; j += 4) {
+                    QRgb *line = origin + j * stride + first;
+                    __m128i c0 = PixelsOf(strip[0] + firstRow + j);
+                    __m128i c1 = PixelsOf(strip[1] + firstRow + j);
+                    __m128i c2 = PixelsOf(strip[2] + firstRow + j);
+                    __m128i c3 = PixelsOf(strip[3] + firstRow + j);
+                    const __m128i t0 = _mm_unpacklo_epi32(c0, c1);
+                    const __m128i t1 = _mm_unpacklo_epi32(c2, c3);
+                    const __m128i t2 = _mm_unpackhi_epi32(c0, c1);
+                    const __m128i t3 = _mm_unpackhi_epi32(c2, c3);
+                    c0 = _mm_unpacklo_epi64(t0, t1);
+                    c1 = _mm_unpackhi_epi64(t0, t1);
+                    c2 = _mm_unpacklo_epi64(t2, t3);
+                    c3 = _mm_unpackhi_epi64(t2, t3);
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(line), c0);
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(line + stride), c1);
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(line + 2 * stride), c2);
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(line + 3 * stride), c3);
+                }
             }
         }
-        for (int j = fullRows; j < rows; ++j)
-            for (int k = 0; k < Band; ++k)
-                origin[j * stride + first + k] = PixelOf(columns[first + k][firstRow + j]);
     }
-    return first;
+    for (int j = fullRows; j < rows; ++j)
+        for (int i = 0; i < fullColumns; ++i)
+            origin[j * stride + i] = PixelOf(columns[i][firstRow + j]);
+    return fullColumns;
 }
 #else
 int RenderBlocks(const MdlGame::Cell *const *, int, int, int, QRgb *, qsizetype)

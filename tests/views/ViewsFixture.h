@@ -60,21 +60,21 @@ inline void SetAlive(int x, int y, bool alive = true)
     MdlGame::Terrain(x, y).Current = alive ? MdlGame::True : MdlGame::False;
 }
 
-// What the window shows, device pixel for device pixel.
-inline QImage DeviceShot(QWidget *window)
+// What the window (or a part of it) shows, device pixel for device pixel.
+inline QImage DeviceShot(QWidget *window, QRect part = QRect(QPoint(0, 0), QSize(-1, -1)))
 {
-    return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return window->grab(part).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // What the window shows, one pixel per logical pixel: at a fractional device pixel ratio each
 // is read from the device pixel under its centre.
-inline QImage Shot(QWidget *window)
+inline QImage Shot(QWidget *window, QRect part = QRect(QPoint(0, 0), QSize(-1, -1)))
 {
-    const QImage device = DeviceShot(window);
+    const QImage device = DeviceShot(window, part);
     const double ratio = device.devicePixelRatio();
     if (ratio == 1.0)
         return device;
-    QImage logical(window->size(), QImage::Format_RGB32);
+    QImage logical(part.isValid() ? part.size() : window->size(), QImage::Format_RGB32);
     for (int y = 0; y < logical.height(); ++y)
         for (int x = 0; x < logical.width(); ++x)
             logical.setPixel(x, y, device.pixel(int((x + 0.5) * ratio), int((y + 0.5) * ratio)));

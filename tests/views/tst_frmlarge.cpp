@@ -195,6 +195,52 @@ private slots:
         QCOMPARE(shown.pixel(50, 50), Black);
     }
 
+    // The picture is built in strips and tiles; every pixel must still show its own cell, at
+    // the edges of the tiles, in the columns and rows left over, and in a paint of part of the
+    // window that starts off the strips.
+    void paintMatchesEveryCell_data()
+    {
+        QTest::addColumn<QSize>("terrain");
+        QTest::addColumn<QRect>("painted");
+        QTest::newRow("1 x 1") << QSize(1, 1) << QRect();
+        QTest::newRow("7 x 5") << QSize(7, 5) << QRect();
+        QTest::newRow("63 x 3") << QSize(63, 3) << QRect();
+        QTest::newRow("517 x 515, across the tiles") << QSize(517, 515) << QRect();
+        QTest::newRow("part from 5, 3") << QSize(517, 515) << QRect(5, 3, 514, 511);
+        QTest::newRow("part of one row") << QSize(517, 515) << QRect(1, 513, 515, 1);
+        QTest::newRow("larger than the screen") << QSize(1001, 999) << QRect();
+    }
+    void paintMatchesEveryCell()
+    {
+        QFETCH(QSize, terrain);
+        QFETCH(QRect, painted);
+        ResetViews(terrain.width(), terrain.height(), 1, 1);
+        FrmLarge *overview = FrmLarge::Instance();
+        overview->Sh.SetWidth(-1); // no outline over the cells
+        std::uint32_t seed = 7;
+        for (int x = 0; x < terrain.width(); ++x)
+            for (int y = 0; y < terrain.height(); ++y) {
+                seed = seed * 1664525u + 1013904223u;
+                SetAlive(x, y, (seed >> 28) < 4);
+            }
+        if (painted.isNull())
+            painted = QRect(QPoint(0, 0), overview->size().boundedTo(terrain));
+        if (!QRect(QPoint(0, 0), overview->size()).contains(painted))
+            QSKIP("the screen is too small for this part of the terrain");
+        const QImage shown = Shot(overview, painted);
+        QCOMPARE(shown.size(), painted.size());
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QPoint cell = painted.topLeft() + QPoint(x, y);
+                const bool alive = Terrain(cell.x(), cell.y()).Current == True;
+                if (shown.pixel(x, y) != (alive ? White : Black))
+                    QFAIL(qPrintable(QStringLiteral("cell %1, %2 shows %3")
+                                         .arg(cell.x())
+                                         .arg(cell.y())
+                                         .arg(shown.pixel(x, y), 8, 16)));
+            }
+    }
+
     // A window larger than the terrain: the terrain in the top-left corner, black elsewhere,
     // nothing left of an earlier, larger terrain.
     void smallTerrainShowsInTheCornerOnBlack()
