@@ -187,9 +187,29 @@ void FrmLoupe::RefreshTerrain()
     collecting_ = true;
     const std::size_t rows = std::size_t(Img.UBound() / Img.columns_ + 1);
     dirtyRows_.assign(rows, std::vector<bool>(std::size_t(Img.columns_)));
-    for (std::int32_t i = 0; i <= Img.UBound(); ++i)
-        if (UpdateCell(i, Show) == MdlGame::True)
-            ++count;
+    // UpdateCell(i, Show) for every image, with the image's column and row counted along
+    // instead of divided out: the refresh runs after every step.
+    const std::int64_t columns = std::int64_t(ZoomArea.Width) + 1;
+    if (columns > 0 && FitsInt32(columns)) {
+        std::int64_t column = 0;
+        std::int64_t row = 0;
+        for (std::int32_t i = 0; i <= Img.UBound(); ++i) {
+            const std::int64_t x = column + ZoomArea.Left;
+            const std::int64_t y = row + ZoomArea.Top;
+            if (FitsInt32(x) && FitsInt32(y) && Terrain.Contains(x, y)) {
+                MdlGame::Cell &cell = Terrain(int(x), int(y));
+                const bool alive = cell.Current == MdlGame::True;
+                ShowPicture(i, alive ? Picture::On : Picture::Off);
+                if (!alive && cell.Current != MdlGame::False)
+                    cell.Current = MdlGame::False;
+                count += alive;
+            }
+            if (++column == columns) {
+                column = 0;
+                ++row;
+            }
+        }
+    }
     collecting_ = false;
     // Runs of changed images, row by row and left to right: the banded order a region keeps.
     std::vector<QRect> runs;
@@ -260,6 +280,8 @@ void FrmLoupe::RenderGrid(QImage &target, QRect area, QPoint shift) const
         QRgb *const line = base + y * stride;
         const std::int64_t rowStart = std::int64_t(y / CellPitch) * Img.columns_;
         const int inCell = y % CellPitch;
+        const QRgb *const onLine = reinterpret_cast<const QRgb *>(ImgOn.constScanLine(inCell));
+        const QRgb *const offLine = reinterpret_cast<const QRgb *>(ImgOff.constScanLine(inCell));
         for (int x = area.left(); x <= area.right();) {
             const int column = x / CellPitch;
             const int end = std::min((column + 1) * CellPitch, area.right() + 1);
@@ -270,8 +292,7 @@ void FrmLoupe::RenderGrid(QImage &target, QRect area, QPoint shift) const
             if (picture == Picture::None) {
                 std::fill(line + x, line + end, background_);
             } else {
-                const QRgb *from = reinterpret_cast<const QRgb *>(
-                    (picture == Picture::On ? ImgOn : ImgOff).constScanLine(inCell));
+                const QRgb *from = picture == Picture::On ? onLine : offLine;
                 if (end - x == CellPitch)
                     std::memcpy(line + x, from, CellPitch * sizeof(QRgb));
                 else

@@ -2,6 +2,7 @@
 #include "ViewsFixture.h"
 
 #include <QTest>
+#include <limits>
 
 using namespace MdlGame;
 using Picture = ImageArray::Picture;
@@ -203,6 +204,58 @@ private slots:
         QTest::mouseClick(zoom, Qt::LeftButton, {}, CentreOf(30));
         QCOMPARE(zoom->Img.PictureOf(30), Picture::On);
         QCOMPARE(Terrain.LiveCount(), 40);
+    }
+
+    // Image i shows cell (i mod (Width + 1) + Left, i div (Width + 1) + Top), whatever the grid's
+    // own number of columns; an image whose cell lies outside the terrain keeps its picture.
+    void refreshShowsTheCellOfEachImage_data()
+    {
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("width");
+        QTest::newRow("inside") << 10 << 20 << 30;
+        QTest::newRow("over the right and bottom edges") << 80 << 97 << 30;
+        QTest::newRow("over the left and top edges") << -3 << -2 << 30;
+        QTest::newRow("Width narrower than the grid") << 1 << 2 << 5;
+        QTest::newRow("Width wider than the grid") << 0 << 0 << 40;
+        QTest::newRow("origin at the 32-bit limit")
+            << std::numeric_limits<std::int32_t>::max() - 3 << 0 << 30;
+    }
+    void refreshShowsTheCellOfEachImage()
+    {
+        QFETCH(int, left);
+        QFETCH(int, top);
+        QFETCH(int, width);
+        RecordingPanel panel;
+        FrmLoupe *zoom = FrmLoupe::Instance();
+        QCOMPARE(ZoomArea.Width, 30);
+        QCOMPARE(zoom->Img.UBound(), 31 * 5 - 1);
+        for (int x = 0; x < 100; ++x)
+            for (int y = 0; y < 100; ++y)
+                SetAlive(x, y);
+        zoom->RefreshTerrain(); // every image alive before the move
+        std::uint32_t seed = 11;
+        for (int x = 0; x < 100; ++x)
+            for (int y = 0; y < 100; ++y) {
+                seed = seed * 1664525u + 1013904223u;
+                SetAlive(x, y, (seed >> 30) == 0);
+            }
+        ZoomArea.Left = left;
+        ZoomArea.Top = top;
+        ZoomArea.Width = width;
+        zoom->RefreshTerrain();
+        QList<Picture> expected;
+        qint64 count = 0;
+        for (int i = 0; i <= zoom->Img.UBound(); ++i) {
+            const qint64 x = i % (width + 1) + qint64(left);
+            const qint64 y = i / (width + 1) + qint64(top);
+            const bool inside = Terrain.Contains(x, y);
+            const bool alive = !inside || Terrain(int(x), int(y)).Current == True;
+            expected << (alive ? Picture::On : Picture::Off);
+            count += inside && alive;
+        }
+        QCOMPARE(Pictures(), expected);
+        QCOMPARE(panel.countSelect.last(), count);
     }
 
     void twoClicksRestoreTheCell()
