@@ -272,7 +272,9 @@ int RenderBlocks(const MdlGame::Cell *const *columns, int columnCount, int first
     constexpr int TileRows = 512;
     const int fullColumns = columnCount - columnCount % Strip;
     const int fullRows = rows - rows % 4;
-    for (int tileLeft = 0; tileLeft < fullColumns; tileLeft += TileColumns) {
+    // From the right: the step has just written the last columns, which may still be cached.
+    const int lastTile = (fullColumns - 1) / TileColumns * TileColumns;
+    for (int tileLeft = lastTile; tileLeft >= 0 && fullColumns > 0; tileLeft -= TileColumns) {
         const int tileRight = std::min(tileLeft + TileColumns, fullColumns);
         for (int tileTop = 0; tileTop < fullRows; tileTop += TileRows) {
             const int tileBottom = std::min(tileTop + TileRows, fullRows);
