@@ -2,6 +2,7 @@
 
 #include "Form.h"
 
+#include <QBackingStore>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -14,6 +15,38 @@ namespace {
 const QRgb White = 0xFFFFFFFF;
 const QRgb Black = 0xFF000000;
 const QRgb Grey = qRgb(119, 119, 119);
+
+MdlGame::TerrainArray CopyOfTerrain()
+{
+    MdlGame::TerrainArray copy(MdlGame::Terrain.DimX(), MdlGame::Terrain.DimY());
+    std::copy_n(MdlGame::Terrain.Data(), MdlGame::Terrain.CellCount(), copy.Data());
+    return copy;
+}
+
+// Repaints the whole overview and compares what its backing store then holds, pixel by pixel,
+// with the terrain under the outline; says where the first difference lies.
+bool StoredMatches(FrmLarge *overview)
+{
+    overview->Form_Paint();
+    QCoreApplication::processEvents();
+    const QImage stored = *static_cast<QImage *>(overview->backingStore()->paintDevice());
+    const QRect outline = overview->Sh.Bounds();
+    const QRect inner = outline.adjusted(1, 1, -1, -1);
+    for (int y = 0; y < overview->height(); ++y)
+        for (int x = 0; x < overview->width(); ++x) {
+            QRgb expected = Black;
+            if (outline.contains(x, y) && !(inner.isValid() && inner.contains(x, y)))
+                expected = Grey;
+            else if (MdlGame::Terrain.Contains(x, y))
+                expected = MdlGame::Terrain(x, y).Current == MdlGame::True ? White : Black;
+            if ((stored.pixel(x, y) | 0xFF000000) != expected) {
+                qWarning(
+                    "pixel %d, %d holds %08x instead of %08x", x, y, stored.pixel(x, y), expected);
+                return false;
+            }
+        }
+    return true;
+}
 
 } // namespace
 
@@ -206,7 +239,7 @@ private slots:
         QTest::newRow("7 x 5") << QSize(7, 5) << QRect();
         QTest::newRow("63 x 3") << QSize(63, 3) << QRect();
         QTest::newRow("517 x 515, across the tiles") << QSize(517, 515) << QRect();
-        QTest::newRow("part from 5, 3") << QSize(517, 515) << QRect(5, 3, 514, 511);
+        QTest::newRow("part from 5, 3") << QSize(517, 515) << QRect(5, 3, 512, 511);
         QTest::newRow("part of one row") << QSize(517, 515) << QRect(1, 513, 515, 1);
         QTest::newRow("larger than the screen") << QSize(1001, 999) << QRect();
     }
@@ -223,6 +256,8 @@ private slots:
                 seed = seed * 1664525u + 1013904223u;
                 SetAlive(x, y, (seed >> 28) < 4);
             }
+        if (!painted.isNull() && overview->devicePixelRatioF() != 1.0)
+            QSKIP("at a fractional ratio a part of the window does not start on a device pixel");
         if (painted.isNull())
             painted = QRect(QPoint(0, 0), overview->size().boundedTo(terrain));
         if (!QRect(QPoint(0, 0), overview->size()).contains(painted))
@@ -239,6 +274,60 @@ private slots:
                                          .arg(cell.y())
                                          .arg(shown.pixel(x, y), 8, 16)));
             }
+    }
+
+    // What the backing store keeps from one repaint to the next must be the terrain: after
+    // changes of a few cells, after the outline moved off cells that did not change (repainted
+    // on its own and together with the whole window), after a repaint of part of the window,
+    // and after the terrain shrank and grew back.
+    void repaintsLeaveTheBackingStoreRight()
+    {
+        ResetViews(517, 515, 1, 1);
+        FrmLarge *overview = FrmLarge::Instance();
+        if (overview->size() != QSize(517, 515) || overview->devicePixelRatioF() != 1.0)
+            QSKIP("needs the terrain one to one in the window");
+        QCoreApplication::processEvents();
+        overview->Sh.SetWidth(40);
+        overview->Sh.SetHeight(30);
+        std::uint32_t seed = 3;
+        const auto random = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        for (int x = 0; x < 517; ++x)
+            for (int y = 0; y < 515; ++y)
+                SetAlive(x, y, random() % 4 == 0);
+        QVERIFY(StoredMatches(overview));
+
+        for (int i = 0; i < 200; ++i)
+            SetAlive(int(random() % 517), int(random() % 515), random() % 2 == 0);
+        QVERIFY(StoredMatches(overview));
+
+        // The old outline lies over cells that do not change: once repainted on its own, once
+        // in the same repaint as the whole window.
+        overview->Sh.SetLeft(300);
+        overview->Sh.SetTop(201);
+        QCoreApplication::processEvents();
+        QVERIFY(StoredMatches(overview));
+        overview->Sh.SetLeft(100);
+        QVERIFY(StoredMatches(overview));
+
+        // The part shows (9, 9) changed, then the cell changes back before the next repaint.
+        SetAlive(9, 9, Terrain(9, 9).Current != True);
+        SetAlive(13, 13, Terrain(13, 13).Current != True); // outside the part
+        overview->update(QRect(5, 3, 6, 7));
+        QCoreApplication::processEvents();
+        SetAlive(9, 9, Terrain(9, 9).Current != True);
+        QVERIFY(StoredMatches(overview));
+
+        const TerrainArray before = CopyOfTerrain();
+        ResizeTerrain(10, 8);
+        QVERIFY(StoredMatches(overview));
+        ResizeTerrain(517, 515);
+        for (int x = 0; x < 517; ++x)
+            for (int y = 0; y < 515; ++y)
+                Terrain(x, y) = before(x, y);
+        QVERIFY(StoredMatches(overview));
     }
 
     // A window larger than the terrain: the terrain in the top-left corner, black elsewhere,
