@@ -13,6 +13,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -158,7 +159,7 @@ void FrmLoupe::ShowPicture(std::int32_t index, Picture picture)
         update(Img.Geometry(index));
         return;
     }
-    dirtyRows_[std::size_t(index / Img.columns_)][std::size_t(index % Img.columns_)] = true;
+    changed_[std::size_t(index)] = true;
 }
 
 // Ends at the first thing that cannot be done (no such image, no column, a cell outside the
@@ -184,46 +185,46 @@ MdlGame::Bool16 FrmLoupe::UpdateCell(std::int32_t index, std::int32_t action)
 void FrmLoupe::RefreshTerrain()
 {
     std::int64_t count = 0;
+    const std::int64_t images = std::int64_t(Img.UBound()) + 1;
+    changed_.assign(std::size_t(images), false);
     collecting_ = true;
-    const std::size_t rows = std::size_t(Img.UBound() / Img.columns_ + 1);
-    dirtyRows_.assign(rows, std::vector<bool>(std::size_t(Img.columns_)));
-    // UpdateCell(i, Show) for every image, with the image's column and row counted along
-    // instead of divided out: the refresh runs after every step.
+    // UpdateCell(i, Show) for every image, in another order: down each column of the zoom area,
+    // so that the terrain is read down its own columns, with the image's row counted along
+    // instead of divided out. The refresh runs after every step.
     const std::int64_t columns = std::int64_t(ZoomArea.Width) + 1;
     if (columns > 0 && FitsInt32(columns)) {
-        std::int64_t column = 0;
-        std::int64_t row = 0;
-        for (std::int32_t i = 0; i <= Img.UBound(); ++i) {
+        for (std::int64_t column = 0; column < std::min(columns, images); ++column) {
             const std::int64_t x = column + ZoomArea.Left;
-            const std::int64_t y = row + ZoomArea.Top;
-            if (FitsInt32(x) && FitsInt32(y) && Terrain.Contains(x, y)) {
-                MdlGame::Cell &cell = Terrain(int(x), int(y));
+            if (x < 0 || x >= Terrain.DimX())
+                continue;
+            MdlGame::Cell *const cells = Terrain.Column(int(x));
+            std::int64_t y = ZoomArea.Top;
+            for (std::int64_t i = column; i < images; i += columns, ++y) {
+                if (y < 0 || y >= Terrain.DimY())
+                    continue;
+                MdlGame::Cell &cell = cells[y];
                 const bool alive = cell.Current == MdlGame::True;
-                ShowPicture(i, alive ? Picture::On : Picture::Off);
+                ShowPicture(std::int32_t(i), alive ? Picture::On : Picture::Off);
                 if (!alive && cell.Current != MdlGame::False)
                     cell.Current = MdlGame::False;
                 count += alive;
-            }
-            if (++column == columns) {
-                column = 0;
-                ++row;
             }
         }
     }
     collecting_ = false;
     // Runs of changed images, row by row and left to right: the banded order a region keeps.
     std::vector<QRect> runs;
-    for (std::size_t row = 0; row < rows; ++row) {
-        const std::vector<bool> &changed = dirtyRows_[row];
-        for (std::size_t first = 0; first < changed.size();) {
-            if (!changed[first]) {
+    for (std::int64_t rowStart = 0, row = 0; rowStart < images; rowStart += Img.columns_, ++row) {
+        const std::int64_t rowEnd = std::min(rowStart + Img.columns_, images);
+        for (std::int64_t first = rowStart; first < rowEnd;) {
+            if (!changed_[std::size_t(first)]) {
                 ++first;
                 continue;
             }
-            std::size_t last = first;
-            while (last + 1 < changed.size() && changed[last + 1])
+            std::int64_t last = first;
+            while (last + 1 < rowEnd && changed_[std::size_t(last + 1)])
                 ++last;
-            runs.emplace_back(int(first) * CellPitch, int(row) * CellPitch,
+            runs.emplace_back(int(first - rowStart) * CellPitch, int(row) * CellPitch,
                 int(last - first + 1) * CellPitch, CellPitch);
             first = last + 1;
         }

@@ -79,8 +79,8 @@ private:
     void ShowPicture(std::int32_t index, ImageArray::Picture picture);
     void RenderGrid(QImage &target, QRect area, QPoint shift) const;
 
-    bool collecting_ = false; // inside RefreshTerrain: changed images are marked in dirtyRows_
-    std::vector<std::vector<bool>> dirtyRows_;
+    bool collecting_ = false; // inside RefreshTerrain: changed images are marked in changed_
+    std::vector<std::uint8_t> changed_;
     QRgb background_ = 0;
     std::optional<std::int32_t> pressed_;
 };
