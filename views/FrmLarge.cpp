@@ -280,7 +280,15 @@ int RenderBlocks(const MdlGame::Cell *const *columns, int columnCount, int first
             const int tileBottom = std::min(tileTop + TileRows, fullRows);
             for (int first = tileLeft; first < tileRight; first += Strip) {
                 const MdlGame::Cell *const *strip = columns + first;
+                // The next strip's columns are fetched while this one is drawn: the hardware
+                // would only find each of their short streams after a few misses.
+                const MdlGame::Cell *const *next
+                    = first + Strip < tileRight ? strip + Strip : strip;
                 for (int j = tileTop; j < tileBottom; j += 4) {
+                    if (j % 16 == 0)
+                        for (int k = 0; k < Strip; ++k)
+                            _mm_prefetch(reinterpret_cast<const char *>(next[k] + firstRow + j),
+                                _MM_HINT_T0);
                     QRgb *line = origin + j * stride + first;
                     __m128i c0 = PixelsOf(strip[0] + firstRow + j);
                     __m128i c1 = PixelsOf(strip[1] + firstRow + j);
