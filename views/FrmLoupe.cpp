@@ -174,12 +174,19 @@ MdlGame::Bool16 FrmLoupe::UpdateCell(std::int32_t index, std::int32_t action)
     if (!FitsInt32(x) || !FitsInt32(y) || !Terrain.Contains(x, y))
         return MdlGame::False;
     MdlGame::Cell &cell = Terrain(int(x), int(y));
-    bool alive = cell.Current == MdlGame::True;
-    if (action == Toggle)
-        alive = !alive;
+    const bool alive = cell.Current == MdlGame::True;
+    return SetCell(index, cell, action == Toggle ? !alive : alive) ? MdlGame::True : MdlGame::False;
+}
+
+// The image's picture and the cell's Current both say alive or dead; the cell is written only
+// if that changes it, so that a refresh leaves the terrain's memory clean.
+bool FrmLoupe::SetCell(std::int32_t index, MdlGame::Cell &cell, bool alive)
+{
     ShowPicture(index, alive ? Picture::On : Picture::Off);
-    cell.Current = alive ? MdlGame::True : MdlGame::False;
-    return alive ? MdlGame::True : MdlGame::False;
+    const MdlGame::Bool16 flag = alive ? MdlGame::True : MdlGame::False;
+    if (cell.Current != flag)
+        cell.Current = flag;
+    return alive;
 }
 
 void FrmLoupe::RefreshTerrain()
@@ -202,12 +209,7 @@ void FrmLoupe::RefreshTerrain()
             for (std::int64_t i = column; i < images; i += columns, ++y) {
                 if (y < 0 || y >= Terrain.DimY())
                     continue;
-                MdlGame::Cell &cell = cells[y];
-                const bool alive = cell.Current == MdlGame::True;
-                ShowPicture(std::int32_t(i), alive ? Picture::On : Picture::Off);
-                if (!alive && cell.Current != MdlGame::False)
-                    cell.Current = MdlGame::False;
-                count += alive;
+                count += SetCell(std::int32_t(i), cells[y], cells[y].Current == MdlGame::True);
             }
         }
     }

@@ -4,9 +4,9 @@
 // command-line runner.
 
 #include "Picture.h"
+#include "SmallPng.h"
 #include "Terrain.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <cstdint>
@@ -34,17 +34,6 @@ inline QByteArray WithLe32(QByteArray bytes, int offset, std::uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
         bytes[offset + i] = char((value >> (8 * i)) & 0xFF);
-    return bytes;
-}
-
-inline QByteArray Png()
-{
-    QImage image(3, 3, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
     return bytes;
 }
 

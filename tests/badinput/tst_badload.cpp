@@ -237,7 +237,7 @@ void TestBadLoad::load_data()
         << WithLe32(WithLe32(bmp, 30, 1), 34, 0x10000) << general << before << qint64(6) << Before;
     row("BMP 32768 pixels wide, complete", Bytes, "wide.bmp")
         << MonoBmp(32768, 1) << general << before << qint64(6) << Before;
-    row("PNG named .bmp", Bytes, "photo.bmp") << Png() << general << before << qint64(6) << Before;
+    row("PNG named .bmp", Bytes, "photo.bmp") << SmallPng() << general << before << qint64(6) << Before;
 
     // Names that are not readable files.
     row("directory named like a save: not listed", DirectoryOnly, "dir.kox")

@@ -3,6 +3,7 @@
 #include "CodecTestSupport.h"
 #include "Picture.h"
 #include "SaveCodec.h"
+#include "SmallPng.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -33,17 +34,6 @@ QByteArray Bmp(const QStringList &rows)
 {
     SetTerrain(rows);
     return Codec::EncodeBmp(Codec::ExportImage(MdlGame::Terrain));
-}
-
-QByteArray Png()
-{
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return bytes;
 }
 
 QByteArray WithByte(QByteArray bytes, int offset, char value)
@@ -122,7 +112,7 @@ private slots:
             << "blinker.txt" << blinker << none << 1 << ""
             << QStringList { GeneralError.arg(13).arg("Type incompatible") };
         QTest::newRow("PNG named bmp")
-            << "png.bmp" << Png() << none << 1 << ""
+            << "png.bmp" << SmallPng() << none << 1 << ""
             << QStringList { GeneralError.arg(481).arg("Image incorrecte") };
     }
     void load()

@@ -276,10 +276,10 @@ private slots:
             }
     }
 
-    // What the backing store keeps from one repaint to the next must be the terrain: after
-    // changes of a few cells, after the outline moved off cells that did not change (repainted
-    // on its own and together with the whole window), after a repaint of part of the window,
-    // and after the terrain shrank and grew back.
+    // The picture painted straight into the backing store (grab() takes the other path), across
+    // the tiles: after a whole-window repaint it is the terrain under the outline, whatever came
+    // before it: changes of a few cells, outline moves repainted on their own or with the whole
+    // window, a repaint of part of the window, the terrain shrinking and growing back.
     void repaintsLeaveTheBackingStoreRight()
     {
         ResetViews(517, 515, 1, 1);
