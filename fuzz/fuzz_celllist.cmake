@@ -1,3 +1,3 @@
-if(TARGET jdlv_codec)
-  jdlv_add_fuzzer(fuzz_celllist SOURCES fuzz_celllist.cpp LIBS jdlv_codec jdlv_core)
+if(TARGET jdlv_formats)
+  jdlv_add_fuzzer(fuzz_celllist SOURCES fuzz_celllist.cpp LIBS jdlv_formats jdlv_core)
 endif()

@@ -1,3 +1,3 @@
-if(TARGET jdlv_patterns)
-  jdlv_add_fuzzer(fuzz_patterns SOURCES fuzz_patterns.cpp LIBS jdlv_patterns jdlv_core)
+if(TARGET jdlv_formats)
+  jdlv_add_fuzzer(fuzz_patterns SOURCES fuzz_patterns.cpp LIBS jdlv_formats jdlv_core)
 endif()
