@@ -3,33 +3,13 @@
 #include "CellList.h"
 #include "PatternIo.h"
 #include "Picture.h"
-#include "RunTimeError.h"
+#include "WholeFiles.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <sys/stat.h>
 
 namespace Cli {
 
-using MdlGame::ErrorCode;
-using MdlGame::RunTimeError;
-
 namespace {
-
-void Open(QFile &file)
-{
-    if (!file.open(QIODevice::ReadOnly)) {
-        // QFile::exists() is true for a dangling link; QFileInfo follows it.
-        throw RunTimeError(QFileInfo(file.fileName()).exists() ? ErrorCode::PathFileAccess
-                                                               : ErrorCode::FileNotFound);
-    }
-    // A pipe is a stream that ends; a device such as /dev/zero would be read until memory runs
-    // out.
-    struct stat status = {};
-    if (::fstat(file.handle(), &status) != 0 || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)
-        || S_ISDIR(status.st_mode))
-        throw RunTimeError(ErrorCode::PathFileAccess);
-}
 
 Codec::ReadResult ReadSaveFile(const QString &path, const ReadOptions &, Codec::MessageSink &sink)
 {
@@ -45,7 +25,7 @@ Codec::ReadResult ReadPicture(const QString &path, const ReadOptions &, Codec::M
 Codec::ReadResult ReadCellList(const QString &path, const ReadOptions &, Codec::MessageSink &)
 {
     QFile file(path);
-    Open(file);
+    Files::OpenForReading(file, Files::Sources::AlsoPipes);
     Codec::ReadCellList(file);
     return Codec::ReadResult::Loaded;
 }
@@ -74,12 +54,7 @@ bool EndsWith(const QString &path, const QString &ending)
 
 QByteArray ReadAll(const QString &path)
 {
-    QFile file(path);
-    Open(file);
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw RunTimeError(ErrorCode::DeviceIo);
-    return bytes;
+    return Files::ReadWholeFile(path, Files::Sources::AlsoPipes);
 }
 
 const QList<Format> &Formats()

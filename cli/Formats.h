@@ -41,7 +41,8 @@ struct Format
 };
 
 const QList<Format> &Formats();
-// The whole file; throws MdlGame::RunTimeError as the load command would.
+// The whole file, a pipe too, at the path as given (its case matters); throws
+// MdlGame::RunTimeError as the load command would.
 QByteArray ReadAll(const QString &path);
 const Format &InputFormat(const QString &path);
 // nullptr when no format writes names with that ending.

@@ -4,8 +4,8 @@
 #include "MdlGame.h"
 #include "PatternIo.h"
 #include "RunTimeError.h"
+#include "WholeFiles.h"
 
-#include <QSaveFile>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -147,10 +147,8 @@ bool Save(const QString &output, const WriteOptions &options)
     QString reason;
     try {
         const QByteArray bytes = OutputFormat(output)->write(MdlGame::Terrain, options);
-        QSaveFile file(output);
-        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-            return true;
-        reason = file.errorString();
+        Files::WriteFileAtomically(output, bytes);
+        return true;
     } catch (const MdlGame::RunTimeError &error) {
         reason = QString::fromStdString(error.Description());
     }

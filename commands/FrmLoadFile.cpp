@@ -1,6 +1,7 @@
 #include "FrmLoadFile.h"
 
 #include "Form.h"
+#include "ProgramFolder.h"
 #include "Toolkit.h"
 
 #include <QEvent>
@@ -58,7 +59,7 @@ QString FrmLoadFile::EntryFor(const QString &fileName)
 void FrmLoadFile::Form_Load()
 {
     QStringList entries;
-    for (const QString &file : Toolkit::ListFiles(QStringLiteral("*.*"))) {
+    for (const QString &file : Files::ListFiles(QStringLiteral("*.*"))) {
         const QString entry = EntryFor(file);
         if (!entry.isEmpty())
             entries << entry;
@@ -85,7 +86,7 @@ void FrmLoadFile::CmdOpen_Click()
     if (selected < 0)
         return;
     const QString entry = Lst->item(selected)->text();
-    FileName = Toolkit::ProgramPath(entry.mid(4) + QLatin1Char('.') + entry.left(3));
+    FileName = Files::ProgramPath(entry.mid(4) + QLatin1Char('.') + entry.left(3));
     done(QDialog::Accepted);
 }
 

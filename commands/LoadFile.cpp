@@ -1,11 +1,12 @@
 #include "Commands.h"
 
 #include "CellList.h"
-#include "CommandFiles.h"
 #include "FrmLoadFile.h"
 #include "MdlGame.h"
+#include "ProgramFolder.h"
 #include "SaveCodec.h"
 #include "Toolkit.h"
+#include "WholeFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -53,7 +54,7 @@ public:
 void ReadCellListFile(const QString &path)
 {
     QFile file(path);
-    OpenForReading(file);
+    Files::OpenForReading(file);
     Codec::ReadCellList(file);
     file.close();
     RefreshViews();
@@ -62,7 +63,7 @@ void ReadCellListFile(const QString &path)
 void ReadSaveFileAt(const QString &path)
 {
     QFile file(path);
-    OpenForReading(file);
+    Files::OpenForReading(file);
     // Mapped rather than copied: a plain save of the largest terrain is over 100 MB.
     QByteArray copy;
     QByteArrayView bytes;
@@ -72,7 +73,7 @@ void ReadSaveFileAt(const QString &path)
         else
             bytes = copy = file.readAll();
         if (file.error() != QFileDevice::NoError)
-            throw ReadError();
+            throw Files::ReadError();
     }
     MessageBoxSink sink;
     Codec::ReadSaveFile(bytes, sink);
@@ -82,7 +83,7 @@ void ReadSaveFileAt(const QString &path)
 void ReadChosenFile(const QString &fileName)
 {
     // The dialog spells the type in capitals; the file is found whatever its case.
-    const QString path = Toolkit::FindFileNoCase(QFileInfo(fileName).fileName());
+    const QString path = Files::FindFileNoCase(QFileInfo(fileName).fileName());
     if (path.isEmpty())
         return;
     const QString ending = fileName.right(3).toLower();

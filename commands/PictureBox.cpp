@@ -1,8 +1,8 @@
 #include "PictureBox.h"
 
-#include "CommandFiles.h"
 #include "Picture.h"
 #include "RunTimeError.h"
+#include "WholeFiles.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -69,7 +69,7 @@ void PictureBox::SetPicture(QImage image)
 
 void PictureBox::LoadPicture(const QString &path)
 {
-    const QByteArray bytes = MdlGame::ReadWholeFile(path);
+    const QByteArray bytes = Files::ReadWholeFile(path);
     SetPicture(Codec::DecodePicture(bytes));
 }
 
@@ -78,7 +78,7 @@ void PictureBox::SavePicture(const QString &path) const
     const QByteArray bytes = Codec::EncodeBmp(image_);
     if (bytes.isEmpty())
         throw MdlGame::RunTimeError(MdlGame::ErrorCode::DeviceIo);
-    MdlGame::WriteFileAtomically(path, bytes);
+    Files::WriteFileAtomically(path, bytes);
 }
 
 void PictureBox::paintEvent(QPaintEvent *event)

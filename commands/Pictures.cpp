@@ -1,16 +1,16 @@
 #include "Commands.h"
 
-#include "CommandFiles.h"
 #include "MdlGame.h"
 #include "Picture.h"
 #include "PictureBox.h"
+#include "ProgramFolder.h"
 #include "Toolkit.h"
 
 namespace MdlGame {
 
 void ExportPicture(const QString &name)
 {
-    const QString path = ProgramFileFor(name, QStringLiteral(".bmp"));
+    const QString path = Files::ProgramFileFor(name, QStringLiteral(".bmp"));
     PictureBox &pict = Pict();
     pict.SetPicture(Codec::ExportImage(Terrain));
     pict.SavePicture(path);

@@ -1,10 +1,11 @@
 #include "Commands.h"
 
-#include "CommandFiles.h"
 #include "ErrorLog.h"
 #include "MdlGame.h"
+#include "ProgramFolder.h"
 #include "SaveCodec.h"
 #include "Toolkit.h"
+#include "WholeFiles.h"
 
 namespace MdlGame {
 
@@ -33,10 +34,10 @@ void SaveSteps()
     if (name.isEmpty())
         return;
 
-    CheckSafeName(name);
+    Files::CheckSafeName(name);
     const QString saveName = name + QStringLiteral(".kox");
     // Matched without regard to case, so that the file asked about is the one replaced.
-    const QString existing = Toolkit::FindFileNoCase(saveName);
+    const QString existing = Files::FindFileNoCase(saveName);
     if (!existing.isEmpty()
         && !Ask(QStringLiteral("Fichier déjà existant, voulez-vous le réécrire ?"),
             QStringLiteral("Sauvegarde existante"), Answer::No))
@@ -53,7 +54,7 @@ void SaveSteps()
         : 1;
     // Written whole in memory, then swapped in: a failure leaves the previous save as it was.
     const QByteArray bytes = Codec::WriteSaveFile(Terrain, version);
-    WriteFileAtomically(existing.isEmpty() ? Toolkit::ProgramPath(saveName) : existing, bytes);
+    Files::WriteFileAtomically(existing.isEmpty() ? Files::ProgramPath(saveName) : existing, bytes);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "RunTimeError.h"
 
+#include <new>
+
 namespace MdlGame {
 
 std::string ErrorDescription(ErrorCode code)
@@ -37,14 +39,29 @@ std::string ErrorDescription(ErrorCode code)
 
 RunTimeError::RunTimeError(ErrorCode code)
     : RunTimeError(code, ErrorDescription(code))
-{
-}
+{ }
 
 RunTimeError::RunTimeError(ErrorCode code, const std::string &description)
     : std::runtime_error(description)
     , number_(std::int32_t(code))
     , description_(description)
+{ }
+
+RunTimeError CaughtRunTimeError()
 {
+    try {
+        throw;
+    } catch (const RunTimeError &error) {
+        return error;
+    } catch (const std::bad_alloc &) {
+        return RunTimeError(ErrorCode::OutOfMemory);
+    } catch (const std::invalid_argument &) {
+        return RunTimeError(ErrorCode::Overflow);
+    } catch (const std::out_of_range &) {
+        return RunTimeError(ErrorCode::Overflow);
+    } catch (...) {
+        return RunTimeError(ErrorCode::DeviceIo);
+    }
 }
 
 } // namespace MdlGame

@@ -43,4 +43,8 @@ private:
     std::string description_;
 };
 
+// Inside a catch block: the exception being handled as a run-time error (an allocation
+// failure is error 7, "Mémoire insuffisante").
+RunTimeError CaughtRunTimeError();
+
 } // namespace MdlGame

@@ -1,14 +1,11 @@
 #include "Toolkit.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTime>
 #include <QWidget>
@@ -16,8 +13,6 @@
 namespace Toolkit {
 
 namespace {
-
-QString programDirectoryOverride;
 
 QMessageBox::Icon ToQt(Icon icon)
 {
@@ -178,56 +173,6 @@ QFont DesignFont()
 void DoEvents()
 {
     QCoreApplication::processEvents();
-}
-
-QString ProgramDirectory()
-{
-    if (!programDirectoryOverride.isEmpty())
-        return programDirectoryOverride;
-    return QCoreApplication::applicationDirPath();
-}
-
-void SetProgramDirectory(const QString &directory)
-{
-    programDirectoryOverride = directory;
-}
-
-QString ProgramPath(const QString &fileName)
-{
-    return QDir(ProgramDirectory()).filePath(fileName);
-}
-
-QStringList ListFiles(const QString &pattern)
-{
-    const QString wildcard = pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern;
-    const QRegularExpression match(QRegularExpression::wildcardToRegularExpression(wildcard),
-        QRegularExpression::CaseInsensitiveOption);
-    QStringList names;
-    const QDir directory(ProgramDirectory());
-    const QFileInfoList entries = directory.entryInfoList(
-        QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QFileInfo &entry : entries) {
-        if (match.match(entry.fileName()).hasMatch())
-            names << entry.fileName();
-    }
-    return names;
-}
-
-QString FindFileNoCase(const QString &fileName)
-{
-    if (fileName.isEmpty())
-        return {};
-    const QDir directory(ProgramDirectory());
-    const QFileInfo exact(directory.filePath(fileName));
-    if (exact.exists() && !exact.isDir() && exact.fileName() == fileName)
-        return exact.filePath();
-    const QFileInfoList entries = directory.entryInfoList(
-        QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo &entry : entries) {
-        if (entry.fileName().compare(fileName, Qt::CaseInsensitive) == 0)
-            return entry.filePath();
-    }
-    return {};
 }
 
 QString TimeOfDay()

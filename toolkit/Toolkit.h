@@ -1,10 +1,9 @@
 #pragma once
 
 // The thin layer over Qt that every window and command stands on: boxes, twips, the event
-// pass, the program directory and its files, the time of day.
+// pass, the time of day. The program's folder and its files are the file layer's.
 
 #include <QString>
-#include <QStringList>
 #include <optional>
 
 class QFont;
@@ -43,22 +42,6 @@ QFont DesignFont();
 
 // Lets pending events run once.
 void DoEvents();
-
-// The directory of the program's own file. Tests point it elsewhere.
-QString ProgramDirectory();
-void SetProgramDirectory(const QString &directory);
-// ProgramDirectory() joined with a file name by the platform's separator.
-QString ProgramPath(const QString &fileName);
-
-// Names of the files (not directories) in the program directory whose names match the
-// wildcard pattern without regard to case, hidden and system files included, in the order
-// the directory yields them. "*.*" matches every file, with or without a dot.
-QStringList ListFiles(const QString &pattern);
-
-// The path of the file in the program directory whose name equals fileName without regard to
-// case (the exact spelling preferred), or empty text when there is none. Directories do not
-// count.
-QString FindFileNoCase(const QString &fileName);
 
 // The time of day on the 24-hour clock, "hh:mm:ss".
 QString TimeOfDay();

@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace CliTest;
 using namespace CodecTest;
@@ -199,6 +201,25 @@ private slots:
         QVERIFY2(outcome.err[0].startsWith("jeudelavie-cli: écriture de no/such/dir/out.kox "
                                            "impossible : "),
             qPrintable(outcome.err[0]));
+    }
+
+    // The write that fails is the flush inside the commit; the old output must stay.
+    void sizeLimitKeepsThePreviousOutput()
+    {
+        Write("blinker.kox", SaveFile(Blinker));
+        Write("out.txt", "an older file");
+        const Outcome outcome = Run({ "run", "blinker.kox", "-n", "1", "-o", "out.txt" }, [] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit none { 0, RLIM_INFINITY };
+            setrlimit(RLIMIT_FSIZE, &none);
+        });
+        QCOMPARE(outcome.exitCode, 1);
+        QCOMPARE(outcome.out, QStringList());
+        QCOMPARE(outcome.err.size(), 1);
+        QVERIFY2(outcome.err[0].startsWith("jeudelavie-cli: écriture de out.txt impossible : "),
+            qPrintable(outcome.err[0]));
+        QCOMPARE(Contents("out.txt"), "an older file");
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2); // no temporary left
     }
 
     void badArguments_data()

@@ -1,11 +1,10 @@
 #include "Commands.h"
 #include "CommandsFixture.h"
+#include "FileSizeLimit.h"
 #include "Picture.h"
 #include "SaveCodec.h"
 
 #include <QtTest>
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace CommandsTest;
 using TestSupport::SeenBox;
@@ -106,26 +105,6 @@ class FailingSink : public Codec::MessageSink
 {
 public:
     void Show(const Codec::ReaderMessage &message) override { QFAIL(qPrintable(message.text)); }
-};
-
-// Files larger than limit bytes cannot be written while it lives: a full disk, as root too.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit lowered = saved_;
-        lowered.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit saved_ {};
 };
 
 } // namespace
@@ -316,7 +295,7 @@ void TestSaveFile::failures()
     Boxes driver;
     Queue(driver, replies);
     {
-        std::optional<FileSizeLimit> limit;
+        std::optional<TestSupport::FileSizeLimit> limit;
         if (setup == LimitFileSize)
             limit.emplace(200);
         MdlGame::SaveFile();

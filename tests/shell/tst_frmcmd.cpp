@@ -2,6 +2,7 @@
 #include "FrmCmd.h"
 #include "FrmLoadFile.h"
 #include "MdlGame.h"
+#include "ProgramFolder.h"
 #include "ShellHost.h"
 #include "Toolkit.h"
 
@@ -316,7 +317,7 @@ void TstFrmCmd::noStepWhileLoading()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    Toolkit::SetProgramDirectory(dir.path());
+    Files::SetProgramDirectory(dir.path());
     QFile list(dir.filePath(QStringLiteral("broken.txt")));
     QVERIFY(list.open(QIODevice::WriteOnly));
     list.write("not a list of cells\n");
@@ -346,7 +347,7 @@ void TstFrmCmd::noStepWhileLoading()
         });
     });
     QTest::mouseClick(Cmd()->CmdLoad, Qt::LeftButton);
-    Toolkit::SetProgramDirectory({});
+    Files::SetProgramDirectory({});
     QCOMPARE(boxes.Seen().size(), 2);
     QVERIFY(generationAtMessage >= 5); // the dialog itself lets the simulation run
     QCOMPARE(generationAfterWait, generationAtMessage);

@@ -1,8 +1,8 @@
 #include "ErrorLog.h"
 
-#include "CommandFiles.h"
+#include "ProgramFolder.h"
+#include "WholeFiles.h"
 
-#include <QFile>
 #include <QStringEncoder>
 
 namespace MdlPublic {
@@ -23,11 +23,8 @@ void LogError(
     QStringEncoder local(QStringConverter::System);
     const QByteArray bytes = local.encode(line);
 
-    QFile log(MdlGame::ProgramFileFor(QStringLiteral("Errors"), QStringLiteral(".log")));
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw MdlGame::OpenError(log, MdlGame::Access::Write);
-    if (log.write(bytes) != bytes.size() || !log.flush())
-        throw MdlGame::WriteError(log);
+    Files::AppendToFile(
+        Files::ProgramFileFor(QStringLiteral("Errors"), QStringLiteral(".log")), bytes);
 }
 
 } // namespace MdlPublic

@@ -1,11 +1,11 @@
-#include "CommandsFixture.h"
 #include "ErrorLog.h"
+#include "ProgramDirectoryFixture.h"
 
 #include <QtTest>
 
-using namespace CommandsTest;
 using MdlGame::ErrorCode;
 using MdlGame::RunTimeError;
+using TestSupport::ProgramDirectory;
 
 class TestErrorLog : public QObject
 {
@@ -68,5 +68,5 @@ void TestErrorLog::failureGoesToTheCaller()
         RunTimeError, MdlPublic::LogError("SaveFile", RunTimeError(ErrorCode::DeviceIo), 0));
 }
 
-QTEST_MAIN(TestErrorLog)
+QTEST_GUILESS_MAIN(TestErrorLog)
 #include "tst_errorlog.moc"
