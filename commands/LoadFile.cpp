@@ -134,6 +134,7 @@ void LoadFile()
                                        "sauvegarde. Sauvegarde non chargée."),
             QStringLiteral("Erreur"), Toolkit::Icon::Warning);
     RefreshViews();
+    ShowCounters();
     CurrentHost().SwitchTimer1Off();
 }
 

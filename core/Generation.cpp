@@ -40,4 +40,11 @@ void ClearTerrain()
     GenerationCount = 0;
 }
 
+void ShowCounters()
+{
+    Host &host = CurrentHost();
+    host.SetLblCount(Terrain.LiveCount());
+    host.SetLblIte(GenerationCount);
+}
+
 } // namespace MdlGame

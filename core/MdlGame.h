@@ -17,6 +17,8 @@ extern std::int64_t GenerationCount;
 void NextGeneration();
 void RefreshViews();
 void ClearTerrain();
+// Writes the live count and GenerationCount into the panel's two labels as they are now.
+void ShowCounters();
 void RandomFill();
 // Replaces the terrain by an empty one of the given size, then fits the zoom area. Throws
 // std::invalid_argument for a dimension below 1 and std::bad_alloc when the cells cannot be

@@ -6,12 +6,14 @@
 #include "TextNumbers.h"
 #include "Toolkit.h"
 
+#include <cmath>
 #include <new>
 #include <stdexcept>
 
 namespace {
 
 const QString DimensionTitle = QStringLiteral("Dimensions refusées");
+const QString Title = QStringLiteral("Commandes");
 
 // A design rectangle in twips as pixels on the window's screen. Right and bottom edges are
 // converted rather than sizes, so that controls designed edge to edge stay so.
@@ -57,7 +59,7 @@ FrmCmd::FrmCmd()
         Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
             | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
-    setWindowTitle(QStringLiteral("Commandes"));
+    setWindowTitle(Title);
     BuildControls();
     SetTabOrder();
     Connect();
@@ -82,18 +84,18 @@ void FrmCmd::BuildControls()
         "Frame2", this, QStringLiteral("Fréquence de rafraichissement"), 2760, 0, 2385, 585);
     TxtFreq = Make<Toolkit::TextBox>("TxtFreq", Frame2, QStringLiteral("100"), 45, 225, 1005, 285);
     Label1 = MakeLabel("Label1", Frame2, QStringLiteral("ms"), {}, 1080, 255, 195);
-    CmdFreq = Make<QPushButton>("CmdFreq", Frame2, QStringLiteral("OK"), 1320, 225, 390, 285);
+    CmdFreq = Make<QPushButton>("CmdFreq", Frame2, QStringLiteral("O&K"), 1320, 225, 390, 285);
 
     Frame3 = Make<QGroupBox>("Frame3", this, QStringLiteral("Simulation"), 0, 810, 6180, 675);
     CmdRestart
-        = Make<QPushButton>("CmdRestart", Frame3, QStringLiteral("Pas à pas"), 75, 195, 960, 390);
+        = Make<QPushButton>("CmdRestart", Frame3, QStringLiteral("Pa&s à pas"), 75, 195, 960, 390);
     CmdSleep = Make<QPushButton>("CmdSleep", Frame3, QStringLiteral("&Pause"), 1035, 195, 690, 390);
     CmdContinue = Make<QPushButton>(
-        "CmdContinue", Frame3, QStringLiteral("Continuer"), 1725, 195, 810, 390);
+        "CmdContinue", Frame3, QStringLiteral("C&ontinuer"), 1725, 195, 810, 390);
     CmdErase
-        = Make<QPushButton>("CmdErase", Frame3, QStringLiteral("Effacer"), 2535, 195, 705, 390);
+        = Make<QPushButton>("CmdErase", Frame3, QStringLiteral("E&ffacer"), 2535, 195, 705, 390);
     CmdRandom = Make<QPushButton>(
-        "CmdRandom", Frame3, QStringLiteral("Répartir aléatoirement"), 3240, 195, 1755, 390);
+        "CmdRandom", Frame3, QStringLiteral("Répar&tir aléatoirement"), 3240, 195, 1755, 390);
     CmdRefresh = Make<QPushButton>(
         "CmdRefresh", Frame3, QStringLiteral("&Rafraichir"), 4995, 195, 1110, 390);
 
@@ -108,16 +110,22 @@ void FrmCmd::BuildControls()
     CmdCancel
         = Make<QPushButton>("CmdCancel", Frame4, QStringLiteral("&Annuler"), 2040, 480, 990, 285);
 
-    // Two designed captions differ from their templates; they show until the first update.
-    LblCount = MakeLabel("LblCount", this, QStringLiteral("%1 cellule(s) actives"),
-        QStringLiteral("%1 cellule(s) active(s)"), 3120, 1515, 195);
-    LblCountSelect = MakeLabel("LblCountSelect", this,
-        QStringLiteral("%1 cellule(s) active(s) dans l'agrandissement"),
+    // Every label reads a real value from the start: an empty terrain at generation 0 until
+    // the counters are written, the time of day until the clock's first tick.
+    LblCount = MakeLabel("LblCount", this, {}, QStringLiteral("%1 cellule(s) active(s)"), 3120,
+        1515, 195);
+    LblCountSelect = MakeLabel("LblCountSelect", this, {},
         QStringLiteral("%1 cellule(s) active(s) dans le zoom"), 3120, 1710, 195);
-    LblIte = MakeLabel("LblIte", this, QStringLiteral("Itération n° %1"),
-        QStringLiteral("Itération n° %1"), 3120, 1890, 195);
-    LblTime = MakeLabel("LblTime", this, QStringLiteral("Heure : %1"), QStringLiteral("Heure : %1"),
-        3120, 2070, 195);
+    LblIte = MakeLabel("LblIte", this, {}, QStringLiteral("Itération n° %1"), 3120, 1890, 195);
+    LblTime = MakeLabel("LblTime", this, {}, QStringLiteral("Heure : %1"), 3120, 2070, 195);
+    LblCount->SetValue(0);
+    LblCountSelect->SetValue(0);
+    LblIte->SetValue(0);
+    LblTime->SetValue(Toolkit::TimeOfDay());
+
+    TxtFreq->setAccessibleName(QStringLiteral("Période en millisecondes"));
+    TxtDimX->setAccessibleName(QStringLiteral("Dimension X"));
+    TxtDimY->setAccessibleName(QStringLiteral("Dimension Y"));
 
     // Set on each control: a style sheet keeps buttons and boxes from inheriting the window's.
     setFont(Toolkit::DesignFont());
@@ -163,6 +171,16 @@ void FrmCmd::Connect()
     for (Toolkit::TextBox *box : { TxtFreq, TxtDimX, TxtDimY })
         connect(box, &Toolkit::TextBox::GotFocus, box,
             [box] { box->setSelection(0, int(box->text().size())); });
+    // Return in a box means the button that applies it.
+    connect(TxtFreq, &QLineEdit::returnPressed, this, &FrmCmd::CmdFreq_Click);
+    for (Toolkit::TextBox *box : { TxtDimX, TxtDimY })
+        connect(box, &QLineEdit::returnPressed, this, &FrmCmd::CmdResize_Click);
+    connect(Timer1, &Toolkit::Timer::Switched, this, [this](bool on) {
+        measuredSteps_ = 0;
+        measuring_.start();
+        if (!on)
+            setWindowTitle(Title);
+    });
     connect(Timer1, &Toolkit::Timer::Tick, this, &FrmCmd::Timer1_Timer);
     connect(Timer2, &Toolkit::Timer::Tick, this, &FrmCmd::Timer2_Timer);
 }
@@ -191,11 +209,13 @@ void FrmCmd::CmdErase_Click()
 {
     MdlGame::ClearTerrain();
     Timer1->SetEnabled(false);
+    MdlGame::ShowCounters();
 }
 
 void FrmCmd::CmdRandom_Click()
 {
     MdlGame::RandomFill();
+    MdlGame::ShowCounters();
 }
 
 void FrmCmd::CmdRefresh_Click()
@@ -226,6 +246,7 @@ void FrmCmd::CmdResize_Click()
     }
     Timer1->SetEnabled(false);
     MdlGame::ClearTerrain();
+    MdlGame::ShowCounters();
 }
 
 void FrmCmd::CmdCancel_Click()
@@ -238,8 +259,9 @@ void FrmCmd::CmdFreq_Click()
 {
     const std::optional<std::int32_t> period
         = TextNumbers::PeriodMilliseconds(TxtFreq->text().toStdString());
-    if (!period) {
-        Toolkit::MsgBox(QStringLiteral("La période doit être un nombre de millisecondes de 0 à "
+    // A period of 0 would give no ticks at all: "Continuer" would then do nothing.
+    if (!period || *period == 0) {
+        Toolkit::MsgBox(QStringLiteral("La période doit être un nombre de millisecondes de 1 à "
                                        "2147483647. La période reste de %1 ms.")
                             .arg(Timer1->Interval()),
             QStringLiteral("Période refusée"), Toolkit::Icon::Warning);
@@ -264,6 +286,23 @@ void FrmCmd::Timer1_Timer()
     if (MdlGame::LoadInProgress())
         return;
     MdlGame::NextGeneration();
+    ++measuredSteps_;
+    ShowMeasuredRate();
+}
+
+// Once a second at most, from the steps the timer really made: a step slower than the period
+// shows as a lower rate.
+void FrmCmd::ShowMeasuredRate()
+{
+    const qint64 elapsed = measuring_.elapsed();
+    if (!Timer1->Enabled() || elapsed < 1000)
+        return;
+    const double rate = measuredSteps_ * 1000.0 / double(elapsed);
+    const QString shown = rate >= 1 ? QString::number(std::llround(rate))
+                                    : QString::number(rate, 'f', 1).replace(u'.', u',');
+    setWindowTitle(QStringLiteral("%1 : %2 générations/s").arg(Title, shown));
+    measuredSteps_ = 0;
+    measuring_.start();
 }
 
 void FrmCmd::Timer2_Timer()

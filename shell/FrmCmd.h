@@ -7,6 +7,7 @@
 #include "Form.h"
 #include "Timer.h"
 
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QPushButton>
 
@@ -70,4 +71,8 @@ private:
     void BuildControls();
     void SetTabOrder();
     void Connect();
+    void ShowMeasuredRate();
+
+    QElapsedTimer measuring_; // since the rate was last shown or the timer switched
+    qint64 measuredSteps_ = 0;
 };

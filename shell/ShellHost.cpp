@@ -53,6 +53,20 @@ void ShellHost::SetLblCountSelect(qint64 count)
     FrmCmd::Instance()->LblCountSelect->SetValue(count);
 }
 
+void ShellHost::Step()
+{
+    FrmCmd::Instance()->CmdRestart_Click();
+}
+
+void ShellHost::StartOrPause()
+{
+    FrmCmd *panel = FrmCmd::Instance();
+    if (panel->Timer1->Enabled())
+        panel->CmdSleep_Click();
+    else
+        panel->CmdContinue_Click();
+}
+
 void InstallShellHost()
 {
     static ShellHost host;

@@ -19,6 +19,8 @@ public:
     void SetTxtDimX(const QString &text) override;
     void SetTxtDimY(const QString &text) override;
     void SetLblCountSelect(qint64 count) override;
+    void Step() override;
+    void StartOrPause() override;
 };
 
 // Installs the one ShellHost into the core (and the views).

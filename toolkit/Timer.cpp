@@ -27,6 +27,7 @@ void Timer::SetEnabled(bool enabled)
         return;
     enabled_ = enabled;
     Apply();
+    emit Switched(enabled);
 }
 
 void Timer::Apply()

@@ -30,6 +30,8 @@ public:
 
 signals:
     void Tick();
+    // The switch changed (SetEnabled with the other value).
+    void Switched(bool enabled);
 
 private:
     void Apply();

@@ -4,6 +4,7 @@
 #include "FrmLoupe.h"
 #include "InputCodes.h"
 #include "MdlGame.h"
+#include "PanelLink.h"
 #include "Toolkit.h"
 #include "ZoomArea.h"
 
@@ -139,7 +140,26 @@ void FrmLarge::Form_QueryUnload(std::int16_t &cancel)
         Toolkit::Shell().ConfirmQuit(cancel);
 }
 
+// Every key of the two views lands here, the zoom window passing its own on: one table of
+// shortcuts for both windows.
 void FrmLarge::Form_KeyDown(std::int16_t KeyCode, std::int16_t Shift)
+{
+    MdlGame::PanelLink *panel = MdlGame::Panel();
+    switch (KeyCode) {
+    case Views::KeySpace:
+        if (panel)
+            panel->Step();
+        return;
+    case Views::KeyReturn:
+        if (panel)
+            panel->StartOrPause();
+        return;
+    default:
+        MoveZoomAreaByKey(KeyCode, Shift);
+    }
+}
+
+void FrmLarge::MoveZoomAreaByKey(std::int16_t KeyCode, std::int16_t Shift)
 {
     const std::int64_t step = Shift == Views::ShiftMask ? 5 : 1;
     std::int64_t left = ZoomArea.Left;

@@ -47,7 +47,8 @@ public:
 
     // Redraws the whole terrain (on the next pass of the event loop).
     void Form_Paint();
-    // Arrow keys (37 to 40) move the zoom area by a cell, by five with Shift alone (mask 1).
+    // Arrow keys (37 to 40) move the zoom area by a cell, by five with Shift alone (mask 1);
+    // Space steps once, Return starts or pauses the simulation.
     void Form_KeyDown(std::int16_t KeyCode, std::int16_t Shift);
     // All three centre the zoom area on the pointer while the left button alone is involved.
     void Form_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y);
@@ -73,6 +74,7 @@ private:
     friend class RectangleOutline;
     FrmLarge();
     void MoveZoomAreaTo(std::int16_t button, float x, float y);
+    void MoveZoomAreaByKey(std::int16_t KeyCode, std::int16_t Shift);
     void OutlineChanged(QRect before);
     void RenderCells(QImage &target, QRect deviceArea);
     QRect DeviceRect(QRect logical) const;

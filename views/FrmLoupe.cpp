@@ -121,8 +121,8 @@ std::optional<std::int32_t> FrmLoupe::CellIndex(std::int32_t column, std::int32_
     return std::int32_t(index);
 }
 
-// The rebuild reads the inner size at the tick and never the terrain: every image shows the
-// dead-cell picture until the next RefreshTerrain.
+// The rebuild reads the inner size at the tick, places the images and then shows the terrain
+// in them at once, so that no image shows a cell that is not there.
 void FrmLoupe::Timer1_Timer()
 {
     Img.pictures_.resize(1);
@@ -147,6 +147,7 @@ void FrmLoupe::Timer1_Timer()
     Timer1.stop();
     update();
     MdlGame::FitZoomArea();
+    RefreshTerrain();
 }
 
 void FrmLoupe::ShowPicture(std::int32_t index, Picture picture)
@@ -171,8 +172,11 @@ MdlGame::Bool16 FrmLoupe::UpdateCell(std::int32_t index, std::int32_t action)
         return MdlGame::False;
     const std::int64_t x = index % columns + ZoomArea.Left;
     const std::int64_t y = index / columns + ZoomArea.Top;
-    if (!FitsInt32(x) || !FitsInt32(y) || !Terrain.Contains(x, y))
+    if (!FitsInt32(x) || !FitsInt32(y) || !Terrain.Contains(x, y)) {
+        if (action == Show)
+            ShowPicture(index, Picture::Outside);
         return MdlGame::False;
+    }
     MdlGame::Cell &cell = Terrain(int(x), int(y));
     const bool alive = cell.Current == MdlGame::True;
     return SetCell(index, cell, action == Toggle ? !alive : alive) ? MdlGame::True : MdlGame::False;
@@ -202,13 +206,18 @@ void FrmLoupe::RefreshTerrain()
     if (columns > 0 && FitsInt32(columns)) {
         for (std::int64_t column = 0; column < std::min(columns, images); ++column) {
             const std::int64_t x = column + ZoomArea.Left;
-            if (x < 0 || x >= Terrain.DimX())
+            if (x < 0 || x >= Terrain.DimX()) {
+                for (std::int64_t i = column; i < images; i += columns)
+                    ShowPicture(std::int32_t(i), Picture::Outside);
                 continue;
+            }
             MdlGame::Cell *const cells = Terrain.Column(int(x));
             std::int64_t y = ZoomArea.Top;
             for (std::int64_t i = column; i < images; i += columns, ++y) {
-                if (y < 0 || y >= Terrain.DimY())
+                if (y < 0 || y >= Terrain.DimY()) {
+                    ShowPicture(std::int32_t(i), Picture::Outside);
                     continue;
+                }
                 count += SetCell(std::int32_t(i), cells[y], cells[y].Current == MdlGame::True);
             }
         }
@@ -292,7 +301,7 @@ void FrmLoupe::RenderGrid(QImage &target, QRect area, QPoint shift) const
             const Picture picture = column < Img.columns_ && index <= Img.UBound()
                 ? Img.pictures_[std::size_t(index)]
                 : Picture::None;
-            if (picture == Picture::None) {
+            if (picture == Picture::None || picture == Picture::Outside) {
                 std::fill(line + x, line + end, background_);
             } else {
                 const QRgb *from = picture == Picture::On ? onLine : offLine;

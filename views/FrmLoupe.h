@@ -20,7 +20,9 @@ class FrmLoupe;
 class ImageArray
 {
 public:
-    enum class Picture : std::uint8_t { None, Off, On };
+    // Outside: the image's cell lies beyond the terrain's edge; it shows the window's
+    // background, never a cell.
+    enum class Picture : std::uint8_t { None, Off, On, Outside };
 
     // The highest existing index (0 when only the template exists).
     std::int32_t UBound() const { return std::int32_t(pictures_.size()) - 1; }

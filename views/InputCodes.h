@@ -13,6 +13,10 @@ inline constexpr std::int16_t KeyLeft = 37;
 inline constexpr std::int16_t KeyUp = 38;
 inline constexpr std::int16_t KeyRight = 39;
 inline constexpr std::int16_t KeyDown = 40;
+inline constexpr std::int16_t KeyReturn = 13;
+inline constexpr std::int16_t KeySpace = 32;
+inline constexpr std::int16_t KeyPlus = 107; // the keypad's, and "+" or "=" on the main keys
+inline constexpr std::int16_t KeyMinus = 109;
 
 inline constexpr std::int16_t ShiftMask = 1;
 inline constexpr std::int16_t CtrlMask = 2;
@@ -43,6 +47,14 @@ inline std::int16_t KeyCodeOf(int qtKey)
         return 35;
     case Qt::Key_Home:
         return 36;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return KeyReturn;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        return KeyPlus;
+    case Qt::Key_Minus:
+        return KeyMinus;
     default:
         break;
     }

@@ -15,6 +15,9 @@ public:
     virtual void SetTxtDimY(const QString &text) = 0;
     // The caption becomes the label's tag with "%1" replaced by count.
     virtual void SetLblCountSelect(qint64 count) = 0;
+    // The views' keys for the simulation: one step ("Pas à pas"), and start or pause.
+    virtual void Step() { }
+    virtual void StartOrPause() { }
 };
 
 void InstallPanelLink(PanelLink *panel);

@@ -15,10 +15,8 @@ void FitZoomArea()
 {
     const std::int64_t dimX = Terrain.DimX();
     const std::int64_t dimY = Terrain.DimY();
-    if (ZoomArea.Left + std::int64_t(ZoomArea.Width) > dimX - 1)
-        ZoomArea.Left = std::int32_t((dimX - 1) - ZoomArea.Width);
-    if (ZoomArea.Top + std::int64_t(ZoomArea.Height) > dimY - 1)
-        ZoomArea.Top = std::int32_t((dimY - 1) - ZoomArea.Height);
+    ZoomArea.Left = std::int32_t(ClampZoomOrigin<std::int64_t>(ZoomArea.Left, ZoomArea.Width, dimX));
+    ZoomArea.Top = std::int32_t(ClampZoomOrigin<std::int64_t>(ZoomArea.Top, ZoomArea.Height, dimY));
 
     FrmLarge *overview = FrmLarge::Instance();
     overview->FitInnerSize(QSize(int(dimX), int(dimY)));

@@ -6,7 +6,9 @@
 #include "ShellHost.h"
 #include "Toolkit.h"
 
+#include <QAccessible>
 #include <QFile>
+#include <QSet>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QRegularExpression>
@@ -62,6 +64,12 @@ private slots:
     void controls();
     void keyboardOrder();
     void labelsFollowTemplatesAfterStep();
+    void countersAreTrue_data();
+    void countersAreTrue();
+    void accessKeysAndNames();
+    void returnInABoxApplies_data();
+    void returnInABoxApplies();
+    void titleShowsTheMeasuredRate();
     void clockLabel();
     void buttons_data();
     void buttons();
@@ -69,7 +77,7 @@ private slots:
     void noStepWhileLoading();
     void period_data();
     void period();
-    void zeroPeriodNeverAdvances();
+    void zeroPeriodKeepsThePrevious();
     void resize_data();
     void resize();
     void cancelRestoresBoxes();
@@ -94,11 +102,13 @@ void TstFrmCmd::initTestCase()
     QVERIFY(!panel->Timer1->Enabled());
     QCOMPARE(panel->Timer2->Interval(), 1000);
     QVERIFY(panel->Timer2->Enabled());
-    QCOMPARE(panel->LblCount->text(), QStringLiteral("%1 cellule(s) actives"));
-    QCOMPARE(panel->LblIte->text(), QStringLiteral("Itération n° %1"));
-    QCOMPARE(panel->LblCountSelect->text(),
-        QStringLiteral("%1 cellule(s) active(s) dans l'agrandissement"));
-    QCOMPARE(panel->LblTime->text(), QStringLiteral("Heure : %1"));
+    // Real values from the start, never a template.
+    QCOMPARE(panel->LblCount->text(), QStringLiteral("0 cellule(s) active(s)"));
+    QCOMPARE(panel->LblIte->text(), QStringLiteral("Itération n° 0"));
+    QCOMPARE(panel->LblCountSelect->text(), QStringLiteral("0 cellule(s) active(s) dans le zoom"));
+    QVERIFY(QRegularExpression(QStringLiteral("^Heure : \\d\\d:\\d\\d:\\d\\d$"))
+                .match(panel->LblTime->text())
+                .hasMatch());
     Show();
 }
 
@@ -149,13 +159,13 @@ void TstFrmCmd::controls_data()
             false },
         { "TxtFreq", "Toolkit::TextBox", "Frame2", "100", { 45, 225, 1005, 285 }, false },
         { "Label1", "Toolkit::Label", "Frame2", "ms", { 1080, 255, 195, 195 }, true },
-        { "CmdFreq", "QPushButton", "Frame2", "OK", { 1320, 225, 390, 285 }, false },
+        { "CmdFreq", "QPushButton", "Frame2", "O&K", { 1320, 225, 390, 285 }, false },
         { "Frame3", "QGroupBox", "", "Simulation", { 0, 810, 6180, 675 }, false },
-        { "CmdRestart", "QPushButton", "Frame3", "Pas à pas", { 75, 195, 960, 390 }, false },
+        { "CmdRestart", "QPushButton", "Frame3", "Pa&s à pas", { 75, 195, 960, 390 }, false },
         { "CmdSleep", "QPushButton", "Frame3", "&Pause", { 1035, 195, 690, 390 }, false },
-        { "CmdContinue", "QPushButton", "Frame3", "Continuer", { 1725, 195, 810, 390 }, false },
-        { "CmdErase", "QPushButton", "Frame3", "Effacer", { 2535, 195, 705, 390 }, false },
-        { "CmdRandom", "QPushButton", "Frame3", "Répartir aléatoirement", { 3240, 195, 1755, 390 },
+        { "CmdContinue", "QPushButton", "Frame3", "C&ontinuer", { 1725, 195, 810, 390 }, false },
+        { "CmdErase", "QPushButton", "Frame3", "E&ffacer", { 2535, 195, 705, 390 }, false },
+        { "CmdRandom", "QPushButton", "Frame3", "Répar&tir aléatoirement", { 3240, 195, 1755, 390 },
             false },
         { "CmdRefresh", "QPushButton", "Frame3", "&Rafraichir", { 4995, 195, 1110, 390 }, false },
         { "Frame4", "QGroupBox", "", "Dimension de l'air de simulation", { 0, 1500, 3120, 885 },
@@ -249,11 +259,100 @@ void TstFrmCmd::labelsFollowTemplatesAfterStep()
     // The step's repaint redraws the zoom window, which writes its count with its template.
     QVERIFY(Cmd()->LblCountSelect->text().endsWith(
         QStringLiteral(" cellule(s) active(s) dans le zoom")));
-    // Clearing keeps the texts of the last step.
-    QTest::mouseClick(Cmd()->CmdErase, Qt::LeftButton);
-    QCOMPARE(GenerationCount, 0);
-    QCOMPARE(Cmd()->LblCount->text(), QStringLiteral("3 cellule(s) active(s)"));
-    QCOMPARE(Cmd()->LblIte->text(), QStringLiteral("Itération n° 6"));
+}
+
+// After each button that changes the terrain or the generation without a step, the two
+// counters tell what is there now.
+void TstFrmCmd::countersAreTrue_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("iteration");
+    QTest::newRow("Effacer: an empty terrain at iteration 0")
+        << "CmdErase" << "0 cellule(s) active(s)" << "Itération n° 0";
+    QTest::newRow("Valider: an empty terrain at iteration 0")
+        << "CmdResize" << "0 cellule(s) active(s)" << "Itération n° 0";
+    QTest::newRow("Répartir: the cells now alive")
+        << "CmdRandom" << "28 cellule(s) active(s)" << "Itération n° 5";
+}
+
+void TstFrmCmd::countersAreTrue()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, count);
+    QFETCH(QString, iteration);
+    Fixture(false);
+    QTest::mouseClick(Cmd()->CmdRestart, Qt::LeftButton); // the labels of a step: 3 and 6
+    GenerationCount = 5;
+    QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton);
+    QCOMPARE(Cmd()->LblCount->text(), count);
+    QCOMPARE(Cmd()->LblIte->text(), iteration);
+}
+
+void TstFrmCmd::accessKeysAndNames()
+{
+    QSet<QChar> keys;
+    for (QPushButton *button : Cmd()->findChildren<QPushButton *>()) {
+        const qsizetype amp = button->text().indexOf(u'&');
+        QVERIFY2(amp >= 0 && amp + 1 < button->text().size(), qPrintable(button->objectName()));
+        const QChar key = button->text().at(amp + 1).toLower();
+        QVERIFY2(!keys.contains(key), qPrintable(button->text()));
+        keys.insert(key);
+    }
+    QSet<QString> names;
+    for (QWidget *control : Cmd()->findChildren<QWidget *>()) {
+        if (!(control->focusPolicy() & Qt::TabFocus))
+            continue;
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(accessible);
+        const QString name = accessible->text(QAccessible::Name);
+        QVERIFY2(!name.isEmpty() && !names.contains(name), qPrintable(control->objectName()));
+        names.insert(name);
+    }
+    QCOMPARE(Cmd()->TxtDimX->accessibleName(), QStringLiteral("Dimension X"));
+    QCOMPARE(Cmd()->TxtDimY->accessibleName(), QStringLiteral("Dimension Y"));
+}
+
+void TstFrmCmd::returnInABoxApplies_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<QSize>("terrain");
+    QTest::newRow("Return in the period box means OK")
+        << "TxtFreq" << "250" << 250 << QSize(10, 10);
+    QTest::newRow("Return in Dimension X means Valider")
+        << "TxtDimX" << "20" << 100000 << QSize(20, 10);
+    QTest::newRow("Return in Dimension Y means Valider")
+        << "TxtDimY" << "7" << 100000 << QSize(10, 7);
+}
+
+void TstFrmCmd::returnInABoxApplies()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(int, interval);
+    QFETCH(QSize, terrain);
+    Fixture(false);
+    auto *edit = Control<Toolkit::TextBox>(box);
+    edit->setFocus();
+    edit->setText(text);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(Cmd()->Timer1->Interval(), interval);
+    QCOMPARE(QSize(Terrain.DimX(), Terrain.DimY()), terrain);
+}
+
+void TstFrmCmd::titleShowsTheMeasuredRate()
+{
+    Fixture(false);
+    Cmd()->Timer1->SetInterval(5);
+    QTest::mouseClick(Cmd()->CmdContinue, Qt::LeftButton);
+    const QRegularExpression rate(QStringLiteral("^Commandes : (\\d+) générations/s$"));
+    QTRY_VERIFY_WITH_TIMEOUT(rate.match(Cmd()->windowTitle()).hasMatch(), 3000);
+    const int shown = rate.match(Cmd()->windowTitle()).captured(1).toInt();
+    QVERIFY2(shown >= 1 && shown <= 200, qPrintable(Cmd()->windowTitle()));
+    QTest::mouseClick(Cmd()->CmdSleep, Qt::LeftButton);
+    QCOMPARE(Cmd()->windowTitle(), QStringLiteral("Commandes"));
 }
 
 void TstFrmCmd::clockLabel()
@@ -363,11 +462,12 @@ void TstFrmCmd::period_data()
     QTest::newRow("-40 gives 40") << "-40" << false << 40;
     QTest::newRow("12,6 gives 12") << "12,6" << true << 12;
     QTest::newRow("12.6 gives 13") << "12.6" << false << 13;
-    QTest::newRow("0.4 gives 0") << "0.4" << false << 0;
+    QTest::newRow("0.4 would give no ticks: refused") << "0.4" << false << -1;
+    QTest::newRow("0 refused") << "0" << true << -1;
     QTest::newRow("2.5 gives 2") << "2.5" << true << 2;
     QTest::newRow("3.5 gives 4") << "3.5" << false << 4;
-    QTest::newRow("letters give 0") << "rapide" << false << 0;
-    QTest::newRow("empty gives 0") << "" << true << 0;
+    QTest::newRow("letters refused") << "rapide" << false << -1;
+    QTest::newRow("empty refused") << "" << true << -1;
     QTest::newRow("blanks and units") << "  250 ms" << false << 250;
     QTest::newRow("largest accepted") << "2147483647" << false << 2147483647;
     QTest::newRow("beyond 32 bits refused") << "2147483648" << true << -1;
@@ -393,7 +493,7 @@ void TstFrmCmd::period()
         const TestSupport::SeenBox &box = boxes.Seen().front();
         QCOMPARE(box.icon, QMessageBox::Warning);
         QCOMPARE(box.title, QStringLiteral("Période refusée"));
-        QVERIFY(box.text.contains(QStringLiteral("2147483647")));
+        QVERIFY(box.text.contains(QStringLiteral("de 1 à 2147483647")));
         QCOMPARE(box.buttons, QStringList { QStringLiteral("OK") });
         QCOMPARE(Cmd()->Timer1->Interval(), 100000);
     } else {
@@ -403,18 +503,19 @@ void TstFrmCmd::period()
     Cmd()->Timer1->SetEnabled(false);
 }
 
-void TstFrmCmd::zeroPeriodNeverAdvances()
+// A refused period keeps the one before: "Continuer" then advances at it.
+void TstFrmCmd::zeroPeriodKeepsThePrevious()
 {
     Fixture(false);
-    Cmd()->TxtFreq->setText(QStringLiteral("zéro"));
-    QTest::mouseClick(Cmd()->CmdFreq, Qt::LeftButton);
-    QTest::mouseClick(Cmd()->CmdContinue, Qt::LeftButton);
-    QVERIFY(Cmd()->Timer1->Enabled());
-    WaitEventsFor(30);
-    QCOMPARE(GenerationCount, 5);
-    // A period of at least 1 lets it advance, without pressing "Continuer" again.
     Cmd()->TxtFreq->setText(QStringLiteral("1"));
     QTest::mouseClick(Cmd()->CmdFreq, Qt::LeftButton);
+    Cmd()->TxtFreq->setText(QStringLiteral("zéro"));
+    TestSupport::BoxDriver boxes;
+    boxes.Answer(QStringLiteral("OK"));
+    QTest::mouseClick(Cmd()->CmdFreq, Qt::LeftButton);
+    QCOMPARE(boxes.Seen().size(), 1);
+    QCOMPARE(Cmd()->Timer1->Interval(), 1);
+    QTest::mouseClick(Cmd()->CmdContinue, Qt::LeftButton);
     QTRY_VERIFY(GenerationCount > 5);
     Cmd()->Timer1->SetEnabled(false);
 }

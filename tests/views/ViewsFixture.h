@@ -24,10 +24,14 @@ public:
     void SetTxtDimX(const QString &text) override { txtDimX << text; }
     void SetTxtDimY(const QString &text) override { txtDimY << text; }
     void SetLblCountSelect(qint64 count) override { countSelect << count; }
+    void Step() override { ++steps; }
+    void StartOrPause() override { ++startsOrPauses; }
 
     QStringList txtDimX;
     QStringList txtDimY;
     QList<qint64> countSelect;
+    int steps = 0;
+    int startsOrPauses = 0;
 };
 
 class ViewsHost : public MdlGame::Host

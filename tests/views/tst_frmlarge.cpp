@@ -96,9 +96,9 @@ private slots:
         QTest::newRow("release of the left button")
             << release << Qt::LeftButton << none << QPoint(40, 60) << QSize(10, 10)
             << QPoint(35, 55) << QPointF(35, 55) << true;
-        QTest::newRow("a zoom area wider than the terrain goes negative")
+        QTest::newRow("a zoom area wider than the terrain stays at column 0")
             << press << Qt::LeftButton << Qt::MouseButtons(Qt::LeftButton) << QPoint(50, 50)
-            << QSize(130, 10) << QPoint(-31, 45) << QPointF(-31, 45) << true;
+            << QSize(130, 10) << QPoint(0, 45) << QPointF(0, 45) << true;
         QTest::newRow("right press changes nothing")
             << press << Qt::RightButton << Qt::MouseButtons(Qt::RightButton) << QPoint(50, 50)
             << QSize(10, 10) << QPoint(0, 0) << QPointF(0, 0) << false;
@@ -173,9 +173,11 @@ private slots:
         QTest::newRow("Right at the far edge stays, and the zoom window is still redrawn")
             << false << int(Qt::Key_Right) << none << QRect(69, 10, 30, 30) << QPoint(69, 10)
             << true;
-        QTest::newRow("Right on a terrain narrower than the zoom area gives a negative Left")
-            << false << int(Qt::Key_Right) << none << QRect(0, 0, 130, 30) << QPoint(-31, 0)
+        QTest::newRow("Right on a terrain narrower than the zoom area keeps Left at 0")
+            << false << int(Qt::Key_Right) << none << QRect(0, 0, 130, 30) << QPoint(0, 0)
             << true;
+        QTest::newRow("Up on a terrain lower than the zoom area keeps Top at 0")
+            << true << int(Qt::Key_Up) << none << QRect(5, 0, 30, 100) << QPoint(5, 0) << true;
         QTest::newRow("Page Down does nothing")
             << false << int(Qt::Key_PageDown) << none << middle << QPoint(10, 10) << false;
         QTest::newRow("a letter does nothing")
@@ -208,6 +210,35 @@ private slots:
         QCOMPARE(overview->Sh.Left(), float(expected.x()));
         QCOMPARE(overview->Sh.Top(), float(expected.y()));
         QCOMPARE(panel.countSelect.size(), refreshed ? 1 : 0);
+    }
+
+    void spaceStepsAndReturnStartsOrPauses_data()
+    {
+        QTest::addColumn<bool>("inZoomWindow");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<int>("startsOrPauses");
+        QTest::newRow("Space in the overview") << false << int(Qt::Key_Space) << 1 << 0;
+        QTest::newRow("Space in the zoom window") << true << int(Qt::Key_Space) << 1 << 0;
+        QTest::newRow("Return in the overview") << false << int(Qt::Key_Return) << 0 << 1;
+        QTest::newRow("keypad Enter in the zoom window") << true << int(Qt::Key_Enter) << 0 << 1;
+        QTest::newRow("Tab does neither") << true << int(Qt::Key_Tab) << 0 << 0;
+    }
+    void spaceStepsAndReturnStartsOrPauses()
+    {
+        QFETCH(bool, inZoomWindow);
+        QFETCH(int, key);
+        QFETCH(int, steps);
+        QFETCH(int, startsOrPauses);
+        ZoomArea = { 10, 10, 20, 20 };
+        RecordingPanel panel;
+        QWidget *target = inZoomWindow ? static_cast<QWidget *>(FrmLoupe::Instance())
+                                       : static_cast<QWidget *>(FrmLarge::Instance());
+        QTest::keyClick(target, Qt::Key(key));
+        QCOMPARE(panel.steps, steps);
+        QCOMPARE(panel.startsOrPauses, startsOrPauses);
+        QCOMPARE(ZoomArea.Left, 20); // no move
+        QCOMPARE(ZoomArea.Top, 20);
     }
 
     // Every cell shows, the last column and row included, on a black background.

@@ -17,12 +17,37 @@ QPoint CentreOf(int index)
     return FrmLoupe::Instance()->Img.Geometry(index).center();
 }
 
+// The image's top-left pixel, where a cell picture has its frame.
+QPoint Img0Corner(int index)
+{
+    return FrmLoupe::Instance()->Img.Geometry(index).topLeft();
+}
+
 QList<Picture> Pictures()
 {
     const ImageArray &img = FrmLoupe::Instance()->Img;
     QList<Picture> pictures;
     for (int i = 0; i <= img.UBound(); ++i)
         pictures << img.PictureOf(i);
+    return pictures;
+}
+
+// What image i must show: its cell of the zoom area, or the outside look past the terrain.
+Picture Expected(int i)
+{
+    const qint64 columns = qint64(ZoomArea.Width) + 1;
+    const qint64 x = i % columns + qint64(ZoomArea.Left);
+    const qint64 y = i / columns + qint64(ZoomArea.Top);
+    if (!Terrain.Contains(x, y))
+        return Picture::Outside;
+    return Terrain(int(x), int(y)).Current == True ? Picture::On : Picture::Off;
+}
+
+QList<Picture> ExpectedPictures()
+{
+    QList<Picture> pictures;
+    for (int i = 0; i <= FrmLoupe::Instance()->Img.UBound(); ++i)
+        pictures << Expected(i);
     return pictures;
 }
 
@@ -97,12 +122,11 @@ private slots:
         QCOMPARE(ZoomArea.Height, height);
         QCOMPARE(zoom->Img.UBound(), ubound);
         QCOMPARE(FrmLarge::Instance()->Sh.Width(), float(width)); // FitZoomArea ran
-        // The rebuild shows every image dead whatever the terrain holds; an empty grid leaves
-        // the template as it was.
-        const Picture first = width < 0 || height < 0 ? Picture::On : Picture::Off;
-        QList<Picture> expected(ubound + 1, Picture::Off);
-        expected[0] = first;
-        QCOMPARE(Pictures(), expected);
+        // The rebuild shows the terrain at once; an empty grid leaves the template as it was.
+        if (width >= 0 && height >= 0)
+            QCOMPARE(Pictures(), ExpectedPictures());
+        else
+            QCOMPARE(Pictures(), QList<Picture> { Picture::On });
         const QRect last = zoom->Img.Geometry(ubound);
         if (ubound > 0)
             QCOMPARE(last.topLeft(), QPoint(16 * width, 16 * height));
@@ -132,7 +156,7 @@ private slots:
         zoom->Timer1_Timer();
         SetAlive(0, 0);
         zoom->RefreshTerrain();
-        QCOMPARE(panel.countSelect, QList<qint64> { 0 });
+        QCOMPARE(panel.countSelect.last(), 0);
         QCOMPARE(zoom->Img.PictureOf(0), Picture::Off);
         QTest::mouseClick(zoom, Qt::LeftButton, {}, CentreOf(0));
         QCOMPARE(Terrain(0, 0).Current, True);
@@ -148,7 +172,7 @@ private slots:
         ZoomArea.Top = 9;
         SetAlive(7, 9);
         zoom->RefreshTerrain();
-        QCOMPARE(panel.countSelect, QList<qint64> { 1 });
+        QCOMPARE(panel.countSelect.last(), 1);
         QCOMPARE(zoom->Img.PictureOf(0), Picture::On);
     }
 
@@ -173,41 +197,38 @@ private slots:
         QCOMPARE(shown.pixel(3 * 16, 16), White); // the frames draw the grid lines
     }
 
-    // 20 columns under a 31-column grid: FitZoomArea gives Left -11, so images 0 to 10 of
-    // each row lie left of the terrain.
-    void imagesOutsideTheTerrainKeepTheirPicture()
+    // 20 columns under a 31-column grid: the terrain sits at the grid's left, and images 20 to
+    // 30 of each row lie past its edge: they look outside, count nothing and ignore clicks.
+    void imagesOutsideTheTerrainLookOutside()
     {
         RecordingPanel panel;
         ResetViews(20, 100, 31, 2);
-        QCOMPARE(ZoomArea.Left, -11);
+        QCOMPARE(ZoomArea.Left, 0);
         for (int x = 0; x < 20; ++x)
             for (int y = 0; y < 2; ++y)
                 SetAlive(x, y);
         FrmLoupe *zoom = FrmLoupe::Instance();
         zoom->RefreshTerrain();
         QCOMPARE(panel.countSelect.last(), 40);
-        QCOMPARE(zoom->Img.PictureOf(10), Picture::Off);
-        QCOMPARE(zoom->Img.PictureOf(11), Picture::On);
-        QCOMPARE(zoom->Img.PictureOf(30), Picture::On);
+        QCOMPARE(zoom->Img.PictureOf(19), Picture::On);
+        QCOMPARE(zoom->Img.PictureOf(20), Picture::Outside);
+        QCOMPARE(zoom->Img.PictureOf(30), Picture::Outside);
+        QCOMPARE(Pictures(), ExpectedPictures());
 
-        QTest::mouseClick(zoom, Qt::LeftButton, {}, CentreOf(3));
-        QCOMPARE(zoom->Img.PictureOf(3), Picture::Off);
+        QTest::mouseClick(zoom, Qt::LeftButton, {}, CentreOf(25));
+        QCOMPARE(zoom->Img.PictureOf(25), Picture::Outside);
         QCOMPARE(Terrain.LiveCount(), 40);
 
-        // Images 25 to 30 now lie right of the terrain and keep the live picture they showed.
-        ZoomArea.Left = -5;
-        zoom->RefreshTerrain();
-        QCOMPARE(panel.countSelect.last(), 40);
-        QCOMPARE(zoom->Img.PictureOf(4), Picture::Off);
-        QCOMPARE(zoom->Img.PictureOf(5), Picture::On);
-        QCOMPARE(zoom->Img.PictureOf(30), Picture::On);
-        QTest::mouseClick(zoom, Qt::LeftButton, {}, CentreOf(30));
-        QCOMPARE(zoom->Img.PictureOf(30), Picture::On);
-        QCOMPARE(Terrain.LiveCount(), 40);
+        // The outside look is the window's background: neither a live nor a dead cell.
+        const QImage shown = Shot(zoom);
+        const QRgb background = zoom->palette().color(QPalette::Window).rgb();
+        for (const QPoint p : { CentreOf(25), Img0Corner(25) })
+            QCOMPARE(shown.pixel(p), background);
+        QCOMPARE(shown.pixel(CentreOf(19)), White);
     }
 
     // Image i shows cell (i mod (Width + 1) + Left, i div (Width + 1) + Top), whatever the grid's
-    // own number of columns; an image whose cell lies outside the terrain keeps its picture.
+    // own number of columns; an image whose cell lies outside the terrain looks outside.
     void refreshShowsTheCellOfEachImage_data()
     {
         QTest::addColumn<int>("left");
@@ -244,18 +265,9 @@ private slots:
         ZoomArea.Top = top;
         ZoomArea.Width = width;
         zoom->RefreshTerrain();
-        QList<Picture> expected;
-        qint64 count = 0;
-        for (int i = 0; i <= zoom->Img.UBound(); ++i) {
-            const qint64 x = i % (width + 1) + qint64(left);
-            const qint64 y = i / (width + 1) + qint64(top);
-            const bool inside = Terrain.Contains(x, y);
-            const bool alive = !inside || Terrain(int(x), int(y)).Current == True;
-            expected << (alive ? Picture::On : Picture::Off);
-            count += inside && alive;
-        }
+        const QList<Picture> expected = ExpectedPictures();
         QCOMPARE(Pictures(), expected);
-        QCOMPARE(panel.countSelect.last(), count);
+        QCOMPARE(panel.countSelect.last(), expected.count(Picture::On));
     }
 
     void twoClicksRestoreTheCell()
@@ -290,17 +302,21 @@ private slots:
         QCOMPARE(panel.countSelect, QList<qint64> { 1 });
     }
 
-    // Right after a rebuild a live cell shows dead; clicking it kills it and the picture
-    // stays the dead one.
-    void clickAfterRebuildKillsALiveCell()
+    // The rebuild shows the terrain at once: no image shows a dead cell where one lives.
+    void rebuildShowsTheTerrainAtOnce()
     {
+        RecordingPanel panel;
         FrmLoupe *zoom = FrmLoupe::Instance();
         SetAlive(4, 2);
-        const int index = 4 + 2 * 31;
-        QCOMPARE(zoom->Img.PictureOf(index), Picture::Off);
-        QTest::mouseClick(zoom, Qt::LeftButton, {}, CentreOf(index));
+        SetAlive(40, 2); // beyond the new grid
+        zoom->setFixedSize(16 * 10, 16 * 4);
+        zoom->Timer1_Timer();
+        QCOMPARE(zoom->Img.PictureOf(4 + 2 * 10), Picture::On);
+        QCOMPARE(Pictures(), ExpectedPictures());
+        QCOMPARE(panel.countSelect.last(), 1);
+        QTest::mouseClick(zoom, Qt::LeftButton, {}, CentreOf(4 + 2 * 10));
         QCOMPARE(Terrain(4, 2).Current, False);
-        QCOMPARE(zoom->Img.PictureOf(index), Picture::Off);
+        QCOMPARE(zoom->Img.PictureOf(4 + 2 * 10), Picture::Off);
     }
 
     void rightClickDoesNotToggle()
@@ -322,7 +338,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(zoom));
         QVERIFY(QTest::qWaitForWindowExposed(overview));
         ResizeTerrain(5, 5);
-        QCOMPARE(ZoomArea.Left, -26);
+        QCOMPARE(ZoomArea.Left, 0);
         QCOMPARE(ZoomArea.Top, 0);
         const QRect outline = overview->Sh.Bounds();
         const auto onOutline = [&](int x, int y) {
@@ -344,6 +360,58 @@ private slots:
                         QCOMPARE(overviewShown.pixel(x, y), expected);
                 }
             QCOMPARE(panel.countSelect.last(), Terrain.LiveCount());
+            const QRgb background = zoom->palette().color(QPalette::Window).rgb();
+            QCOMPARE(zoomShown.pixel(CentreOf(5)), background); // right of the terrain
+            QCOMPARE(zoomShown.pixel(CentreOf(31 * 4 + 30)), background);
+        }
+    }
+
+    // What users did: after each step of the sequence (a random fill on 100 x 100 first, when
+    // asked, then "Valider" with each size in turn) the zoom window shows only cells that exist,
+    // counts them truly, keeps its origin at 0 or more, and every image of the terrain edits.
+    void sequencesLeaveTheZoomTrue_data()
+    {
+        QTest::addColumn<bool>("fill");
+        QTest::addColumn<QList<QSize>>("sizes");
+        QTest::newRow("random fill, then 20 x 20: no phantom cells")
+            << true << QList<QSize> { { 20, 20 } };
+        QTest::newRow("random fill, then 5 x 5: no phantom cells")
+            << true << QList<QSize> { { 5, 5 } };
+        QTest::newRow("random fill, then 20 x 20, then a new fill")
+            << true << QList<QSize> { { 20, 20 }, { 20, 20 } };
+        QTest::newRow("1 x 1, 32767 x 1, 100 x 100: origin back at 0, 0")
+            << false << QList<QSize> { { 1, 1 }, { 32767, 1 }, { 100, 100 } };
+    }
+    void sequencesLeaveTheZoomTrue()
+    {
+        QFETCH(bool, fill);
+        QFETCH(QList<QSize>, sizes);
+        RecordingPanel panel;
+        ResetViews(100, 100, 31, 30);
+        if (fill)
+            RandomFill();
+        FrmLoupe *zoom = FrmLoupe::Instance();
+        for (int i = 0; i < sizes.size(); ++i) {
+            ResizeTerrain(sizes[i].width(), sizes[i].height());
+            ClearTerrain();
+            if (fill && i > 0)
+                RandomFill();
+            QVERIFY(ZoomArea.Left >= 0);
+            QVERIFY(ZoomArea.Top >= 0);
+            const QList<Picture> expected = ExpectedPictures();
+            QCOMPARE(Pictures(), expected);
+            QCOMPARE(panel.countSelect.last(), expected.count(Picture::On));
+        }
+        const QRect outline = FrmLarge::Instance()->Sh.Bounds();
+        QVERIFY(FrmLarge::Instance()->rect().contains(outline.topLeft()));
+        const int last = std::min(Terrain.DimX(), 31) - 1 + 29 * 31; // bottom row, last column
+        for (const int image : { 0, 1 + 31, last }) {
+            const QPoint cell(image % 31 + ZoomArea.Left, image / 31 + ZoomArea.Top);
+            if (!Terrain.Contains(cell.x(), cell.y()))
+                continue;
+            const auto before = Terrain(cell.x(), cell.y()).Current;
+            QTest::mouseClick(zoom, Qt::LeftButton, {}, CentreOf(image));
+            QVERIFY2(Terrain(cell.x(), cell.y()).Current != before, qPrintable(QString::number(image)));
         }
     }
 

@@ -21,14 +21,14 @@ private slots:
             << QSize(100, 100) << QRect(80, 0, 30, 10) << QPoint(69, 0);
         QTest::newRow("Width 30 at Left 69 already ends on column 99")
             << QSize(100, 100) << QRect(69, 0, 30, 10) << QPoint(69, 0);
-        QTest::newRow("20 columns under Width 30 give Left -11")
-            << QSize(20, 100) << QRect(4, 0, 30, 10) << QPoint(-11, 0);
-        QTest::newRow("a negative Left is not raised")
-            << QSize(100, 100) << QRect(-5, 0, 30, 10) << QPoint(-5, 0);
+        QTest::newRow("20 columns under Width 30 give Left 0, not -11")
+            << QSize(20, 100) << QRect(4, 0, 30, 10) << QPoint(0, 0);
+        QTest::newRow("a negative Left is raised to 0")
+            << QSize(100, 100) << QRect(-5, 0, 30, 10) << QPoint(0, 0);
         QTest::newRow("Height 30 at Top 80 on 100 rows ends on row 99")
             << QSize(100, 100) << QRect(0, 80, 10, 30) << QPoint(0, 69);
-        QTest::newRow("7 rows under Height 30 give Top -24")
-            << QSize(100, 7) << QRect(0, 3, 10, 30) << QPoint(0, -24);
+        QTest::newRow("7 rows under Height 30 give Top 0, not -24")
+            << QSize(100, 7) << QRect(0, 3, 10, 30) << QPoint(0, 0);
         QTest::newRow("both edges at once")
             << QSize(50, 40) << QRect(45, 38, 10, 5) << QPoint(39, 34);
     }
