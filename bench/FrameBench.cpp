@@ -23,9 +23,6 @@ namespace {
 class ViewsHost : public Host
 {
 public:
-    void SetLblCount(std::int64_t) override { }
-    void SetLblIte(std::int64_t) override { }
-    void SwitchTimer1Off() override { }
     void PaintOverview() override { FrmLarge::Instance()->Form_Paint(); }
     void RefreshZoom() override { FrmLoupe::Instance()->RefreshTerrain(); }
     void FitZoomArea() override { MdlGame::FitZoomArea(); }

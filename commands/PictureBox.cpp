@@ -1,11 +1,11 @@
 #include "PictureBox.h"
 
+#include "Host.h"
 #include "Picture.h"
 #include "RunTimeError.h"
 #include "WholeFiles.h"
 
 #include <QPainter>
-#include <QPointer>
 
 namespace {
 
@@ -16,8 +16,6 @@ void CheckSize(int width, int height)
     if (width < 1 || height < 1 || width > MaxSide || height > MaxSide)
         throw MdlGame::RunTimeError(MdlGame::ErrorCode::Overflow);
 }
-
-QPointer<PictureBox> registered;
 
 } // namespace
 
@@ -90,15 +88,10 @@ void PictureBox::paintEvent(QPaintEvent *event)
 
 namespace MdlGame {
 
-void RegisterPict(PictureBox *pict)
-{
-    registered = pict;
-}
-
 PictureBox &Pict()
 {
-    if (registered)
-        return *registered;
+    if (PictureBox *shown = CurrentHost().Pict())
+        return *shown;
     // Never shown and kept to the end of the run, like the task-bar window's own box.
     static PictureBox *fallback = new PictureBox;
     return *fallback;

@@ -46,9 +46,7 @@ private:
 
 namespace MdlGame {
 
-// The shell registers the task-bar window's picture box; until then (and when it is gone) Pict
-// is an internal hidden one.
-void RegisterPict(PictureBox *pict);
+// The host's picture box (the task-bar window's); without one, an internal hidden one.
 PictureBox &Pict();
 
 } // namespace MdlGame

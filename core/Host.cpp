@@ -4,18 +4,7 @@ namespace MdlGame {
 
 namespace {
 
-class SilentHost final : public Host
-{
-public:
-    void SetLblCount(std::int64_t) override { }
-    void SetLblIte(std::int64_t) override { }
-    void SwitchTimer1Off() override { }
-    void PaintOverview() override { }
-    void RefreshZoom() override { }
-    void FitZoomArea() override { }
-};
-
-SilentHost silentHost;
+Host silentHost;
 Host *installed = &silentHost;
 
 } // namespace

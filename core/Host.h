@@ -1,22 +1,47 @@
 #pragma once
 
+// The one way up: every call that a lower layer (the core, the commands, the views) makes into
+// the windows above it goes through the installed Host. The shell installs its own at start-up;
+// tests install one that records; until then, and in the headless runner, every call does
+// nothing. Each method does nothing unless overridden, so a test answers only what it watches.
+
 #include <cstdint>
+
+class QWidget;
+class PictureBox;
 
 namespace MdlGame {
 
-// What the core calls outward: the panel's labels and simulation timer, the two views and the
-// zoom-area fit. The shell installs the real one at start-up; until then (and in the headless
-// runner) the calls do nothing.
 class Host
 {
 public:
     virtual ~Host() = default;
-    virtual void SetLblCount(std::int64_t liveCount) = 0;
-    virtual void SetLblIte(std::int64_t generation) = 0;
-    virtual void SwitchTimer1Off() = 0;
-    virtual void PaintOverview() = 0; // FrmLarge.Form_Paint
-    virtual void RefreshZoom() = 0; // FrmLoupe.RefreshTerrain
-    virtual void FitZoomArea() = 0;
+
+    // The command panel: its labels (each caption its template with the value), its dimension
+    // boxes, its simulation timer, and the views' keys for the simulation: one step ("Pas à
+    // pas"), and start or pause.
+    virtual void SetLblCount(std::int64_t liveCount) { (void)liveCount; }
+    virtual void SetLblIte(std::int64_t generation) { (void)generation; }
+    virtual void SetLblCountSelect(std::int64_t zoomLiveCount) { (void)zoomLiveCount; }
+    virtual void SetTxtDimX(std::int32_t dimX) { (void)dimX; }
+    virtual void SetTxtDimY(std::int32_t dimY) { (void)dimY; }
+    virtual void SwitchTimer1Off() { }
+    virtual void Step() { }
+    virtual void StartOrPause() { }
+
+    // The views: the overview's Form_Paint, the zoom window's RefreshTerrain, and the fit of the
+    // overview to the terrain (FitZoomArea, which the views own).
+    virtual void PaintOverview() { }
+    virtual void RefreshZoom() { }
+    virtual void FitZoomArea() { }
+
+    // The shell's bookkeeping of the panel, the overview and the zoom window: the window that
+    // got the focus, and a close request (a non-zero cancel keeps the window open).
+    virtual void RememberActiveForm(QWidget *form) { (void)form; }
+    virtual void ConfirmQuit(std::int16_t &cancel) { (void)cancel; }
+
+    // The picture box the picture commands draw on; nullptr: the commands' own hidden one.
+    virtual PictureBox *Pict() { return nullptr; }
 };
 
 // Installs host (nullptr: the silent default) and returns the one it replaces.

@@ -1,7 +1,6 @@
 #include "FrmCmd.h"
 
 #include "Commands.h"
-#include "Main.h"
 #include "MdlGame.h"
 #include "TextNumbers.h"
 #include "Toolkit.h"
@@ -312,10 +311,10 @@ void FrmCmd::Timer2_Timer()
 
 void FrmCmd::Form_GotFocus()
 {
-    MdlGame::RememberActiveForm(this);
+    MdlGame::CurrentHost().RememberActiveForm(this);
 }
 
 void FrmCmd::Form_QueryUnload(std::int16_t &cancel)
 {
-    MdlGame::ConfirmQuit(cancel);
+    MdlGame::CurrentHost().ConfirmQuit(cancel);
 }

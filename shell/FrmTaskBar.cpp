@@ -20,7 +20,6 @@ FrmTaskBar::FrmTaskBar()
     SetShowInTaskbar(true);
     Pict = new PictureBox(this);
     Pict->hide();
-    MdlGame::RegisterPict(Pict);
     Form_Load();
 }
 

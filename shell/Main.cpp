@@ -112,8 +112,6 @@ void Main()
     // The task-bar window may be closed alone; the program ends only through ConfirmQuit.
     qApp->setQuitOnLastWindowClosed(false);
     InstallShellHost();
-    Toolkit::Shell().RememberActiveForm = RememberActiveForm;
-    Toolkit::Shell().ConfirmQuit = ConfirmQuit;
 
     ResizeTerrain(100, 100);
     FrmCmd *panel = FrmCmd::Instance();

@@ -3,6 +3,8 @@
 #include "FrmCmd.h"
 #include "FrmLarge.h"
 #include "FrmLoupe.h"
+#include "FrmTaskBar.h"
+#include "Main.h"
 #include "MdlGame.h"
 #include "ZoomArea.h"
 
@@ -16,6 +18,21 @@ void ShellHost::SetLblCount(std::int64_t liveCount)
 void ShellHost::SetLblIte(std::int64_t generation)
 {
     FrmCmd::Instance()->LblIte->SetValue(generation);
+}
+
+void ShellHost::SetLblCountSelect(std::int64_t zoomLiveCount)
+{
+    FrmCmd::Instance()->LblCountSelect->SetValue(zoomLiveCount);
+}
+
+void ShellHost::SetTxtDimX(std::int32_t dimX)
+{
+    FrmCmd::Instance()->TxtDimX->setText(QString::number(dimX));
+}
+
+void ShellHost::SetTxtDimY(std::int32_t dimY)
+{
+    FrmCmd::Instance()->TxtDimY->setText(QString::number(dimY));
 }
 
 void ShellHost::SwitchTimer1Off()
@@ -38,19 +55,19 @@ void ShellHost::FitZoomArea()
     MdlGame::FitZoomArea();
 }
 
-void ShellHost::SetTxtDimX(const QString &text)
+void ShellHost::RememberActiveForm(QWidget *form)
 {
-    FrmCmd::Instance()->TxtDimX->setText(text);
+    MdlGame::RememberActiveForm(form);
 }
 
-void ShellHost::SetTxtDimY(const QString &text)
+void ShellHost::ConfirmQuit(std::int16_t &cancel)
 {
-    FrmCmd::Instance()->TxtDimY->setText(text);
+    MdlGame::ConfirmQuit(cancel);
 }
 
-void ShellHost::SetLblCountSelect(qint64 count)
+PictureBox *ShellHost::Pict()
 {
-    FrmCmd::Instance()->LblCountSelect->SetValue(count);
+    return FrmTaskBar::Instance()->Pict;
 }
 
 void ShellHost::Step()
@@ -71,7 +88,6 @@ void InstallShellHost()
 {
     static ShellHost host;
     InstallHost(&host);
-    InstallPanelLink(&host);
 }
 
 } // namespace MdlGame

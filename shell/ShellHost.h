@@ -1,29 +1,34 @@
 #pragma once
 
 #include "Host.h"
-#include "PanelLink.h"
 
 namespace MdlGame {
 
-// The core's and the views' outward calls, answered by the panel and the two views.
-class ShellHost final : public Host, public PanelLink
+// The lower layers' calls up, answered by the panel, the two views, the task-bar window and
+// the shell's own bookkeeping.
+class ShellHost final : public Host
 {
 public:
     void SetLblCount(std::int64_t liveCount) override;
     void SetLblIte(std::int64_t generation) override;
+    void SetLblCountSelect(std::int64_t zoomLiveCount) override;
+    void SetTxtDimX(std::int32_t dimX) override;
+    void SetTxtDimY(std::int32_t dimY) override;
     void SwitchTimer1Off() override;
+    void Step() override;
+    void StartOrPause() override;
+
     void PaintOverview() override;
     void RefreshZoom() override;
     void FitZoomArea() override;
 
-    void SetTxtDimX(const QString &text) override;
-    void SetTxtDimY(const QString &text) override;
-    void SetLblCountSelect(qint64 count) override;
-    void Step() override;
-    void StartOrPause() override;
+    void RememberActiveForm(QWidget *form) override;
+    void ConfirmQuit(std::int16_t &cancel) override;
+
+    PictureBox *Pict() override;
 };
 
-// Installs the one ShellHost into the core (and the views).
+// Installs the one ShellHost.
 void InstallShellHost();
 
 } // namespace MdlGame

@@ -23,12 +23,6 @@ xcb_atom_t Atom(xcb_connection_t *connection, const char *name)
 
 } // namespace
 
-ShellLink &Shell()
-{
-    static ShellLink link;
-    return link;
-}
-
 Form::Form(QWidget *parent, Qt::WindowFlags flags)
     : QWidget(parent, flags | Qt::Window)
 { }

@@ -5,18 +5,8 @@
 
 #include <QWidget>
 #include <cstdint>
-#include <functional>
 
 namespace Toolkit {
-
-// What every window calls back into the application shell. The shell fills it in at start-up;
-// until then the calls do nothing.
-struct ShellLink
-{
-    std::function<void(QWidget *form)> RememberActiveForm;
-    std::function<void(std::int16_t &cancel)> ConfirmQuit;
-};
-ShellLink &Shell();
 
 class Form : public QWidget
 {

@@ -4,7 +4,6 @@
 #include "FrmLoupe.h"
 #include "InputCodes.h"
 #include "MdlGame.h"
-#include "PanelLink.h"
 #include "Toolkit.h"
 #include "ZoomArea.h"
 
@@ -130,29 +129,24 @@ QSize FrmLarge::FitInnerSize(QSize wanted)
 
 void FrmLarge::Form_GotFocus()
 {
-    if (Toolkit::Shell().RememberActiveForm)
-        Toolkit::Shell().RememberActiveForm(this);
+    MdlGame::CurrentHost().RememberActiveForm(this);
 }
 
 void FrmLarge::Form_QueryUnload(std::int16_t &cancel)
 {
-    if (Toolkit::Shell().ConfirmQuit)
-        Toolkit::Shell().ConfirmQuit(cancel);
+    MdlGame::CurrentHost().ConfirmQuit(cancel);
 }
 
 // Every key of the two views lands here, the zoom window passing its own on: one table of
 // shortcuts for both windows.
 void FrmLarge::Form_KeyDown(std::int16_t KeyCode, std::int16_t Shift)
 {
-    MdlGame::PanelLink *panel = MdlGame::Panel();
     switch (KeyCode) {
     case Views::KeySpace:
-        if (panel)
-            panel->Step();
+        MdlGame::CurrentHost().Step();
         return;
     case Views::KeyReturn:
-        if (panel)
-            panel->StartOrPause();
+        MdlGame::CurrentHost().StartOrPause();
         return;
     default:
         MoveZoomAreaByKey(KeyCode, Shift);

@@ -4,7 +4,6 @@
 #include "FrmLarge.h"
 #include "InputCodes.h"
 #include "MdlGame.h"
-#include "PanelLink.h"
 #include "Toolkit.h"
 #include "WindowKind.h"
 #include "ZoomArea.h"
@@ -91,14 +90,12 @@ FrmLoupe::FrmLoupe()
 
 void FrmLoupe::Form_GotFocus()
 {
-    if (Toolkit::Shell().RememberActiveForm)
-        Toolkit::Shell().RememberActiveForm(this);
+    MdlGame::CurrentHost().RememberActiveForm(this);
 }
 
 void FrmLoupe::Form_QueryUnload(std::int16_t &cancel)
 {
-    if (Toolkit::Shell().ConfirmQuit)
-        Toolkit::Shell().ConfirmQuit(cancel);
+    MdlGame::CurrentHost().ConfirmQuit(cancel);
 }
 
 void FrmLoupe::showEvent(QShowEvent *event)
@@ -245,8 +242,7 @@ void FrmLoupe::RefreshTerrain()
         region.setRects(runs.data(), int(runs.size()));
         update(region);
     }
-    if (MdlGame::PanelLink *panel = MdlGame::Panel())
-        panel->SetLblCountSelect(count);
+    MdlGame::CurrentHost().SetLblCountSelect(count);
 }
 
 void FrmLoupe::Img_Click(std::int16_t Index)

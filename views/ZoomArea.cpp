@@ -2,7 +2,6 @@
 
 #include "FrmLarge.h"
 #include "MdlGame.h"
-#include "PanelLink.h"
 
 namespace MdlGame {
 
@@ -21,10 +20,8 @@ void FitZoomArea()
     FrmLarge *overview = FrmLarge::Instance();
     overview->FitInnerSize(QSize(int(dimX), int(dimY)));
 
-    if (PanelLink *panel = Panel()) {
-        panel->SetTxtDimX(QString::number(dimX));
-        panel->SetTxtDimY(QString::number(dimY));
-    }
+    CurrentHost().SetTxtDimX(std::int32_t(dimX));
+    CurrentHost().SetTxtDimY(std::int32_t(dimY));
 
     overview->Sh.SetTop(float(ZoomArea.Top));
     overview->Sh.SetLeft(float(ZoomArea.Left));

@@ -24,12 +24,8 @@ public:
     TimerHost(const TimerHost &) = delete;
     TimerHost &operator=(const TimerHost &) = delete;
 
-    void SetLblCount(std::int64_t) override { }
-    void SetLblIte(std::int64_t) override { }
     void SwitchTimer1Off() override { ++timerOff; }
     void PaintOverview() override { ++paints; }
-    void RefreshZoom() override { }
-    void FitZoomArea() override { }
 
     int timerOff = 0;
     int paints = 0;

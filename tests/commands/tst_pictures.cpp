@@ -42,7 +42,7 @@ private slots:
     void undecodableLeavesTerrain();
     void eventPassSeesTheOldTerrain();
     void pictureBoxPixels();
-    void registeredPict();
+    void hostsPict();
 };
 
 void TestPictures::init()
@@ -219,13 +219,18 @@ void TestPictures::pictureBoxPixels()
     QCOMPARE(box.ScaleWidth(), 2);
 }
 
-void TestPictures::registeredPict()
+void TestPictures::hostsPict()
 {
     PictureBox &fallback = MdlGame::Pict();
     {
-        PictureBox mine;
-        MdlGame::RegisterPict(&mine);
-        QCOMPARE(&MdlGame::Pict(), &mine);
+        struct PictHost : MdlGame::Host
+        {
+            PictureBox mine;
+            PictureBox *Pict() override { return &mine; }
+        } host;
+        MdlGame::InstallHost(&host);
+        QCOMPARE(&MdlGame::Pict(), &host.mine);
+        MdlGame::InstallHost(nullptr);
     }
     QCOMPARE(&MdlGame::Pict(), &fallback);
 }

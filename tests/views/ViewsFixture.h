@@ -6,7 +6,6 @@
 #include "FrmLarge.h"
 #include "FrmLoupe.h"
 #include "MdlGame.h"
-#include "PanelLink.h"
 #include "ZoomArea.h"
 
 #include <QCoreApplication>
@@ -14,24 +13,24 @@
 #include <QList>
 #include <QScreen>
 #include <QString>
+#include <functional>
 
-class RecordingPanel : public MdlGame::PanelLink
+// While it lives, records what the views write into the command panel through ViewsHost.
+class RecordingPanel
 {
 public:
-    RecordingPanel() { MdlGame::InstallPanelLink(this); }
-    ~RecordingPanel() override { MdlGame::InstallPanelLink(nullptr); }
-
-    void SetTxtDimX(const QString &text) override { txtDimX << text; }
-    void SetTxtDimY(const QString &text) override { txtDimY << text; }
-    void SetLblCountSelect(qint64 count) override { countSelect << count; }
-    void Step() override { ++steps; }
-    void StartOrPause() override { ++startsOrPauses; }
+    RecordingPanel() { current = this; }
+    ~RecordingPanel() { current = nullptr; }
+    RecordingPanel(const RecordingPanel &) = delete;
+    RecordingPanel &operator=(const RecordingPanel &) = delete;
 
     QStringList txtDimX;
     QStringList txtDimY;
     QList<qint64> countSelect;
     int steps = 0;
     int startsOrPauses = 0;
+
+    static inline RecordingPanel *current = nullptr;
 };
 
 class ViewsHost : public MdlGame::Host
@@ -39,13 +38,55 @@ class ViewsHost : public MdlGame::Host
 public:
     ViewsHost() { MdlGame::InstallHost(this); }
     ~ViewsHost() override { MdlGame::InstallHost(nullptr); }
+    ViewsHost(const ViewsHost &) = delete;
+    ViewsHost &operator=(const ViewsHost &) = delete;
 
-    void SetLblCount(std::int64_t) override { }
-    void SetLblIte(std::int64_t) override { }
-    void SwitchTimer1Off() override { }
     void PaintOverview() override { FrmLarge::Instance()->Form_Paint(); }
     void RefreshZoom() override { FrmLoupe::Instance()->RefreshTerrain(); }
     void FitZoomArea() override { MdlGame::FitZoomArea(); }
+
+    void SetTxtDimX(std::int32_t dimX) override
+    {
+        if (RecordingPanel::current)
+            RecordingPanel::current->txtDimX << QString::number(dimX);
+    }
+    void SetTxtDimY(std::int32_t dimY) override
+    {
+        if (RecordingPanel::current)
+            RecordingPanel::current->txtDimY << QString::number(dimY);
+    }
+    void SetLblCountSelect(std::int64_t count) override
+    {
+        if (RecordingPanel::current)
+            RecordingPanel::current->countSelect << count;
+        if (countSelect)
+            countSelect(count);
+    }
+    void Step() override
+    {
+        if (RecordingPanel::current)
+            ++RecordingPanel::current->steps;
+    }
+    void StartOrPause() override
+    {
+        if (RecordingPanel::current)
+            ++RecordingPanel::current->startsOrPauses;
+    }
+    void RememberActiveForm(QWidget *form) override
+    {
+        if (rememberActiveForm)
+            rememberActiveForm(form);
+    }
+    void ConfirmQuit(std::int16_t &cancel) override
+    {
+        if (confirmQuit)
+            confirmQuit(cancel);
+    }
+
+    // What the shell would do, when a test wants it.
+    std::function<void(std::int64_t count)> countSelect;
+    std::function<void(QWidget *form)> rememberActiveForm;
+    std::function<void(std::int16_t &cancel)> confirmQuit;
 };
 
 // The start of every test: a fresh terrain, the zoom area at the origin, a zoom grid of the

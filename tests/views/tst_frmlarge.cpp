@@ -454,8 +454,8 @@ private slots:
                                      : static_cast<QWidget *>(FrmLarge::Instance());
         QList<QWidget *> remembered;
         int questions = 0;
-        Toolkit::Shell().RememberActiveForm = [&](QWidget *form) { remembered << form; };
-        Toolkit::Shell().ConfirmQuit = [&](std::int16_t &cancel) {
+        host.rememberActiveForm = [&](QWidget *form) { remembered << form; };
+        host.confirmQuit = [&](std::int16_t &cancel) {
             ++questions;
             cancel = 1;
         };
@@ -464,7 +464,8 @@ private slots:
         QVERIFY(!window->close());
         QCOMPARE(questions, 1);
         QVERIFY(window->isVisible());
-        Toolkit::Shell() = {};
+        host.rememberActiveForm = {};
+        host.confirmQuit = {};
     }
 };
 

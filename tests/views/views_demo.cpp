@@ -11,23 +11,6 @@
 
 namespace {
 
-class LabelPanel : public MdlGame::PanelLink
-{
-public:
-    explicit LabelPanel(QLabel &label)
-        : label_(label)
-    { }
-    void SetTxtDimX(const QString &) override { }
-    void SetTxtDimY(const QString &) override { }
-    void SetLblCountSelect(qint64 count) override
-    {
-        label_.setText(QStringLiteral("%1 cellule(s) active(s) dans le zoom").arg(count));
-    }
-
-private:
-    QLabel &label_;
-};
-
 double Milliseconds(const std::function<void()> &work, int repeats)
 {
     QElapsedTimer clock;
@@ -74,8 +57,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     ViewsHost host;
     QLabel label(QStringLiteral("%1 cellule(s) active(s) dans l'agrandissement"));
-    LabelPanel panel(label);
-    MdlGame::InstallPanelLink(&panel);
+    host.countSelect = [&label](std::int64_t count) {
+        label.setText(QStringLiteral("%1 cellule(s) active(s) dans le zoom").arg(count));
+    };
     if (app.arguments().contains(QStringLiteral("--measure")))
         return Measure();
 
