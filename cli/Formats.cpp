@@ -1,6 +1,9 @@
 #include "Formats.h"
 
 #include "CellList.h"
+#include "MdlGame.h"
+#include "Gzip.h"
+#include "PatternFormats.h"
 #include "PatternIo.h"
 #include "Picture.h"
 #include "WholeFiles.h"
@@ -13,7 +16,22 @@ namespace {
 
 Codec::ReadResult ReadSaveFile(const QString &path, const ReadOptions &, Codec::MessageSink &sink)
 {
-    return Codec::ReadSaveFile(ReadAll(path), sink);
+    return Codec::ReadSaveFile(Patterns::GunzipIfCompressed(ReadAll(path)), sink);
+}
+
+// A name that tells nothing: a save file by its signature, else a pattern by its first lines.
+Codec::ReadResult ReadByContent(
+    const QString &path, const ReadOptions &options, Codec::MessageSink &sink)
+{
+    const QByteArray bytes = Patterns::GunzipIfCompressed(ReadAll(path));
+    if (bytes.startsWith("Kotrab")) {
+        if (options.size || options.at)
+            throw Patterns::PatternError(QStringLiteral(
+                "sauvegarde : --size et --at ne valent que pour un motif."));
+        return Codec::ReadSaveFile(bytes, sink);
+    }
+    MdlGame::Terrain = Patterns::Place(Patterns::ReadPatternFile(path, bytes), options);
+    return Codec::ReadResult::Loaded;
 }
 
 Codec::ReadResult ReadPicture(const QString &path, const ReadOptions &, Codec::MessageSink &)
@@ -50,6 +68,16 @@ bool EndsWith(const QString &path, const QString &ending)
     return !ending.isEmpty() && path.endsWith(ending, Qt::CaseInsensitive);
 }
 
+bool Gzipped(const QString &path)
+{
+    return path.endsWith(QLatin1StringView(".gz"), Qt::CaseInsensitive);
+}
+
+QString WithoutGz(const QString &path)
+{
+    return Gzipped(path) ? path.chopped(3) : path;
+}
+
 } // namespace
 
 QByteArray ReadAll(const QString &path)
@@ -59,22 +87,25 @@ QByteArray ReadAll(const QString &path)
 
 const QList<Format> &Formats()
 {
-    // The save file takes every input name that no other row claims.
+    // The last row takes every input name that no other row claims, by its content.
     static const QList<Format> formats = QList<Format> {
         { "image BMP", "bmp", ".bmp", ReadPicture, WritePicture },
         { "liste de cellules", "txt", ".txt", ReadCellList, WriteCellList },
-        { "sauvegarde", "", ".kox", ReadSaveFile, WriteSaveFile },
-    } + PatternFormats();
+        { "sauvegarde", "kox", ".kox", ReadSaveFile, WriteSaveFile },
+    } + PatternFormats()
+        + QList<Format> { { "selon le contenu (sauvegarde ou motif)", "", "", ReadByContent,
+            nullptr, true } };
     return formats;
 }
 
 const Format &InputFormat(const QString &path)
 {
     const Format *fallback = nullptr;
+    const QString name = WithoutGz(path);
     for (const Format &format : Formats()) {
         if (!format.read)
             continue;
-        if (EndsWith(path, format.inputEnding))
+        if (EndsWith(name, format.inputEnding))
             return format;
         if (format.inputEnding.isEmpty())
             fallback = &format;
@@ -84,11 +115,19 @@ const Format &InputFormat(const QString &path)
 
 const Format *OutputFormat(const QString &path)
 {
+    const QString name = WithoutGz(path);
     for (const Format &format : Formats()) {
-        if (format.write && EndsWith(path, format.outputEnding))
+        if (format.write && EndsWith(name, format.outputEnding))
             return &format;
     }
     return nullptr;
+}
+
+QByteArray Encode(const QString &path, const MdlGame::TerrainArray &terrain,
+    const WriteOptions &options)
+{
+    const QByteArray bytes = OutputFormat(path)->write(terrain, options);
+    return Gzipped(path) ? Patterns::Gzip(bytes) : bytes;
 }
 
 QString OutputEndings()

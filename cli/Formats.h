@@ -26,7 +26,7 @@ struct Format
 {
     QString name;
     // Compared without regard to case with the end of an input name, as the load command does
-    // ("bmp" also takes "notebmp"); empty for the save file, which takes every other name.
+    // ("bmp" also takes "notebmp"); empty for the last row, which takes every other name.
     QString inputEnding;
     // Compared without regard to case with the end of an output name; empty: not written.
     QString outputEnding;
@@ -45,8 +45,13 @@ const QList<Format> &Formats();
 // MdlGame::RunTimeError as the load command would.
 QByteArray ReadAll(const QString &path);
 const Format &InputFormat(const QString &path);
+// Both by the name's ending, a final ".gz" aside.
 // nullptr when no format writes names with that ending.
 const Format *OutputFormat(const QString &path);
+// The bytes of path's format, gzip-compressed when the name ends in ".gz". path must have an
+// OutputFormat.
+QByteArray Encode(const QString &path, const MdlGame::TerrainArray &terrain,
+    const WriteOptions &options);
 // The output endings, for messages: ".kox, .bmp, .txt".
 QString OutputEndings();
 // One line a format, for --help.

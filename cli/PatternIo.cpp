@@ -12,8 +12,8 @@ namespace {
 Format Row(const char *name, const char *ending, Patterns::Format format)
 {
     return { QString::fromUtf8(name), QString::fromLatin1(ending), QString::fromLatin1(ending),
-        [format](const QString &path, const ReadOptions &options, Codec::MessageSink &) {
-            MdlGame::Terrain = Patterns::Place(Patterns::Read(format, ReadAll(path)), options);
+        [](const QString &path, const ReadOptions &options, Codec::MessageSink &) {
+            MdlGame::Terrain = Patterns::Place(Patterns::ReadPatternFile(path, ReadAll(path)), options);
             return Codec::ReadResult::Loaded;
         },
         [format](const MdlGame::TerrainArray &terrain, const WriteOptions &) {
@@ -29,8 +29,9 @@ QList<Format> PatternFormats()
     return {
         Row("notation RLE", ".rle", Patterns::Format::Rle),
         Row("notation en texte simple", ".cells", Patterns::Format::Plaintext),
-        Row("notation Life 1.06", ".lif", Patterns::Format::Life106),
-        Row("notation Life 1.06", ".life", Patterns::Format::Life106),
+        Row("notation Life 1.06 (lue aussi en 1.05)", ".lif", Patterns::Format::Life106),
+        Row("notation Life 1.06 (lue aussi en 1.05)", ".life", Patterns::Format::Life106),
+        Row("macrocell", ".mc", Patterns::Format::Macrocell),
     };
 }
 

@@ -146,7 +146,7 @@ bool Save(const QString &output, const WriteOptions &options)
 {
     QString reason;
     try {
-        const QByteArray bytes = OutputFormat(output)->write(MdlGame::Terrain, options);
+        const QByteArray bytes = Encode(output, MdlGame::Terrain, options);
         Files::WriteFileAtomically(output, bytes);
         return true;
     } catch (const MdlGame::RunTimeError &error) {

@@ -1,5 +1,7 @@
 #include "Pattern.h"
 #include "PatternFormats.h"
+#include "Gzip.h"
+#include "TextLines.h"
 
 #include <algorithm>
 #include <new>
@@ -21,7 +23,13 @@ std::int64_t HalfRoundedDown(std::int64_t margin)
 Size TerrainSize(const Pattern &pattern, const Placement &placement)
 {
     Size size = placement.size ? *placement.size : pattern.plane ? *pattern.plane : pattern.box;
-    if (!placement.size && !pattern.plane && (size.width == 0 || size.height == 0))
+    if (!placement.size && pattern.plane) {
+        if (size.width == 0)
+            size.width = pattern.box.width;
+        if (size.height == 0)
+            size.height = pattern.box.height;
+    }
+    if (!placement.size && (size.width == 0 || size.height == 0))
         throw PatternError(QStringLiteral("Le motif est vide et ne donne aucune dimension : "
                                           "indiquez la taille du terrain."));
     if (!InRange(size.width) || !InRange(size.height))
@@ -75,10 +83,49 @@ MdlGame::TerrainArray Place(const Pattern &pattern, const Placement &placement)
     return terrain;
 }
 
+namespace {
+
+QString WithoutGz(const QString &fileName)
+{
+    return fileName.endsWith(QLatin1StringView(".gz"), Qt::CaseInsensitive) ? fileName.chopped(3)
+                                                                           : fileName;
+}
+
+// The first line that is neither blank nor, when skipHash, a "#" line; a byte-order mark is
+// not part of it.
+QByteArrayView FirstLine(QByteArrayView bytes, bool skipHash)
+{
+    Detail::TextLines lines(bytes);
+    QByteArrayView line;
+    while (lines.Next(line)) {
+        const QByteArrayView trimmed = line.trimmed();
+        if (trimmed.isEmpty() || (skipHash && trimmed.startsWith('#')))
+            continue;
+        return trimmed;
+    }
+    return {};
+}
+
+bool IsRleHeader(QByteArrayView line)
+{
+    if (!line.startsWith('x') && !line.startsWith('X'))
+        return false;
+    line = line.sliced(1).trimmed();
+    return line.startsWith('=');
+}
+
+bool IsPlaintextRow(QByteArrayView line)
+{
+    return std::all_of(line.begin(), line.end(), [](char c) { return c == '.' || c == 'O'; });
+}
+
+} // namespace
+
 std::optional<Format> FormatForFileName(const QString &fileName)
 {
+    const QString name = WithoutGz(fileName);
     const auto endsWith = [&](const char *ending) {
-        return fileName.endsWith(QLatin1StringView(ending), Qt::CaseInsensitive);
+        return name.endsWith(QLatin1StringView(ending), Qt::CaseInsensitive);
     };
     if (endsWith(".rle"))
         return Format::Rle;
@@ -86,6 +133,26 @@ std::optional<Format> FormatForFileName(const QString &fileName)
         return Format::Plaintext;
     if (endsWith(".lif") || endsWith(".life"))
         return Format::Life106;
+    if (endsWith(".mc"))
+        return Format::Macrocell;
+    return std::nullopt;
+}
+
+std::optional<Format> FormatForContent(QByteArrayView bytes)
+{
+    const QByteArrayView first = FirstLine(bytes, false);
+    if (first.startsWith("#Life 1.05"))
+        return Format::Life105;
+    if (first.startsWith("#Life 1.06"))
+        return Format::Life106;
+    if (first.startsWith("[M2]"))
+        return Format::Macrocell;
+    if (first.startsWith('!'))
+        return Format::Plaintext;
+    if (IsPlaintextRow(first) && !first.isEmpty())
+        return Format::Plaintext;
+    if (IsRleHeader(FirstLine(bytes, true)))
+        return Format::Rle;
     return std::nullopt;
 }
 
@@ -96,6 +163,10 @@ Pattern Read(Format format, QByteArrayView bytes)
         return ReadRle(bytes);
     case Format::Plaintext:
         return ReadPlaintext(bytes);
+    case Format::Life105:
+        return ReadLife105(bytes);
+    case Format::Macrocell:
+        return ReadMacrocell(bytes);
     case Format::Life106:
         break;
     }
@@ -109,10 +180,34 @@ QByteArray Write(Format format, const MdlGame::TerrainArray &terrain)
         return WriteRle(terrain);
     case Format::Plaintext:
         return WritePlaintext(terrain);
+    case Format::Macrocell:
+        return WriteMacrocell(terrain);
     case Format::Life106:
+    case Format::Life105:
         break;
     }
     return WriteLife106(terrain);
+}
+
+QString UnknownFormatMessage()
+{
+    return QStringLiteral("format de fichier non reconnu");
+}
+
+Pattern ReadPatternFile(const QString &fileName, QByteArrayView bytes)
+{
+    const QByteArray text = GunzipIfCompressed(bytes);
+    std::optional<Format> format = FormatForFileName(fileName);
+    // .lif serves both Life 1.05 and 1.06; only the header line tells which.
+    if (format == Format::Life106 && FormatForContent(text) == Format::Life105)
+        format = Format::Life105;
+    if (!format)
+        format = FormatForContent(text);
+    if (!format)
+        throw PatternError(UnknownFormatMessage()
+            + QStringLiteral(" : ni la fin du nom ni le contenu ne désignent un format de motif "
+                             "lu (RLE, .cells, Life 1.05 ou 1.06, macrocell)."));
+    return Read(*format, text);
 }
 
 } // namespace Patterns

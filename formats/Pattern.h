@@ -51,7 +51,8 @@ struct Pattern
 {
     // The pattern's box: the RLE header, the plaintext's lines, or the live cells' bounding box.
     Size box;
-    // The terrain size the file asks for (RLE bounded plane ":Pw,h"), if any.
+    // The terrain size the file asks for (RLE bounded plane ":Pw,h"), if any; a 0 leaves that
+    // direction unbounded.
     std::optional<Size> plane;
     std::vector<Run> runs;
 };

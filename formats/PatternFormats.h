@@ -13,6 +13,11 @@ namespace Patterns {
 Pattern ReadRle(QByteArrayView bytes);
 Pattern ReadPlaintext(QByteArrayView bytes);
 Pattern ReadLife106(QByteArrayView bytes);
+// "#Life 1.05": "#P x y" blocks of "." and "*" rows; rule 23/3 (#N) only.
+Pattern ReadLife105(QByteArrayView bytes);
+// Two-state macrocell "[M2]": the live cells' box comes from the node tree before anything is
+// expanded, so a file describing more than a 32767 x 32767 box is refused cheaply.
+Pattern ReadMacrocell(QByteArrayView bytes);
 
 // Writers give back exactly the terrain's live cells (Current flags).
 // RLE: the whole terrain as box and bounded plane, so positions and size survive a round trip.
@@ -21,11 +26,24 @@ QByteArray WriteRle(const MdlGame::TerrainArray &terrain);
 QByteArray WritePlaintext(const MdlGame::TerrainArray &terrain);
 // Life 1.06: one "x y" line per live cell in terrain coordinates; the format keeps no size.
 QByteArray WriteLife106(const MdlGame::TerrainArray &terrain);
+// Macrocell: the terrain's top-left corner at the root's; the format keeps no size either.
+QByteArray WriteMacrocell(const MdlGame::TerrainArray &terrain);
 
-enum class Format { Rle, Plaintext, Life106 };
-// By the file name's ending, without regard to case: .rle, .cells, .lif and .life.
+enum class Format { Rle, Plaintext, Life106, Life105, Macrocell };
+// By the file name's ending, without regard to case and to a final ".gz": .rle, .cells, .lif
+// and .life (Life 1.06; the header line tells 1.05 apart), .mc.
 std::optional<Format> FormatForFileName(const QString &fileName);
+// By the first lines: "#Life 1.05", "#Life 1.06", "[M2]", an RLE header after "#" lines, a
+// plaintext "!" comment or row. Not for gzip data: decompress first.
+std::optional<Format> FormatForContent(QByteArrayView bytes);
 Pattern Read(Format format, QByteArrayView bytes);
+// Life 1.05 is read, not written: Life 1.06 says the same more simply.
 QByteArray Write(Format format, const MdlGame::TerrainArray &terrain);
+
+// The one entry for a pattern file from outside: gzip undone whatever the name, the format by
+// the name's ending, else by the content. Throws PatternError, "format de fichier non reconnu"
+// when neither tells a format.
+Pattern ReadPatternFile(const QString &fileName, QByteArrayView bytes);
+QString UnknownFormatMessage();
 
 } // namespace Patterns

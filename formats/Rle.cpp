@@ -1,5 +1,6 @@
 #include "PatternFormats.h"
 #include "RowScan.h"
+#include "RuleNames.h"
 #include "TextLines.h"
 
 #include <algorithm>
@@ -102,16 +103,6 @@ int BoxDimension(std::int64_t value, char name)
     return int(value);
 }
 
-bool IsConwayRule(QByteArrayView name)
-{
-    QByteArray spelling = name.toByteArray().toUpper();
-    spelling.replace(' ', QByteArray());
-    for (const char *known : { "B3/S23", "B3S23", "S23/B3", "23/3", "LIFE" })
-        if (spelling == known)
-            return true;
-    return false;
-}
-
 // "Pw,h": a bounded plane of w x h cells, the only topology with the terrain's dead border.
 Size Plane(QByteArrayView topology)
 {
@@ -127,9 +118,10 @@ Size Plane(QByteArrayView topology)
         Fail(QStringLiteral("topologie %1 non prise en charge : seul le plan borné « :Plargeur,"
                             "hauteur » correspond au terrain de ce programme.")
                  .arg(Quoted(topology)));
-    if (!okW || !okH || width < 1 || height < 1 || width > MaxDimension || height > MaxDimension)
+    // 0 leaves that direction unbounded: the terrain then takes the pattern's extent there.
+    if (!okW || !okH || width < 0 || height < 0 || width > MaxDimension || height > MaxDimension)
         Fail(QStringLiteral("plan borné %1 invalide : attendu « :Plargeur,hauteur », chaque "
-                            "dimension de 1 à %2.")
+                            "dimension de 0 (sans bord) à %2.")
                  .arg(Quoted(topology))
                  .arg(MaxDimension));
     return { width, height };
@@ -153,7 +145,7 @@ void ReadHeader(QByteArrayView line, qint64 lineNumber, Pattern &pattern)
     const QByteArrayView rule = scan.Rest();
     const qsizetype colon = rule.indexOf(':');
     const QByteArrayView name = colon < 0 ? rule : rule.first(colon).trimmed();
-    if (!IsConwayRule(name))
+    if (!Detail::IsConwayRule(name))
         Fail(QStringLiteral("règle %1 refusée : ce programme ne simule que B3/S23 (naissance à "
                             "3 voisines, survie à 2 ou 3).")
                  .arg(Quoted(name)));

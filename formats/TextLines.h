@@ -4,7 +4,8 @@
 
 namespace Patterns::Detail {
 
-// Walks the lines of a text, LF or CR LF ended, numbering them from 1 for messages.
+// Walks the lines of a text, LF, CR LF or CR ended (old Mac editors still write some pattern
+// files with CR alone), numbering them from 1 for messages.
 class TextLines
 {
 public:
@@ -17,13 +18,13 @@ public:
     {
         if (pos_ >= text_.size())
             return false;
-        qsizetype end = text_.indexOf('\n', pos_);
-        if (end < 0)
-            end = text_.size();
+        qsizetype end = pos_;
+        while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r')
+            ++end;
         line = text_.sliced(pos_, end - pos_);
-        if (line.endsWith('\r'))
-            line.chop(1);
         pos_ = end + 1;
+        if (end + 1 < text_.size() && text_[end] == '\r' && text_[end + 1] == '\n')
+            ++pos_;
         ++number_;
         return true;
     }

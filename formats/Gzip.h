@@ -1,0 +1,24 @@
+#pragma once
+
+// gzip, as pattern collections ship their larger files: recognised by its first bytes, never by
+// the file's name.
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+namespace Patterns {
+
+// What a compressed file may expand to. A few kilobytes of gzip can stand for gigabytes; a
+// pattern that a 32767 x 32767 terrain holds stays well below this in any of the text formats'
+// usual forms.
+inline constexpr qsizetype MaxExpandedSize = qsizetype(256) << 20;
+
+bool IsGzip(QByteArrayView bytes);
+// The decompressed bytes, every member of a multi-member file in turn. Throws PatternError for
+// damaged or truncated data and for output beyond limit, before holding more than limit bytes.
+QByteArray Gunzip(QByteArrayView bytes, qsizetype limit = MaxExpandedSize);
+// bytes unchanged unless they are gzip data.
+QByteArray GunzipIfCompressed(QByteArrayView bytes, qsizetype limit = MaxExpandedSize);
+QByteArray Gzip(QByteArrayView bytes);
+
+} // namespace Patterns

@@ -1,0 +1,369 @@
+#include "PatternFormats.h"
+#include "RowScan.h"
+#include "RuleNames.h"
+#include "TextLines.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <unordered_map>
+
+namespace Patterns {
+
+namespace {
+
+// Leaves are 8 x 8 blocks (level 3); a node of level k covers 2^k x 2^k cells. Beyond level 62
+// a node's extent no longer fits the 64-bit arithmetic of the box.
+constexpr int LeafLevel = 3;
+constexpr int MaxLevel = 62;
+// A few hundred bytes of macrocell can describe a checkerboard of the largest terrain, hundreds
+// of millions of runs; this keeps the expanded pattern to a few hundred megabytes.
+constexpr std::size_t MaxRuns = std::size_t(1) << 25;
+
+[[noreturn]] void Fail(const QString &message)
+{
+    throw PatternError(QStringLiteral("Macrocell (.mc) : ") + message);
+}
+
+QString Shown(QByteArrayView line)
+{
+    return QString::fromUtf8(line.first(std::min<qsizetype>(line.size(), 60)));
+}
+
+struct Box
+{
+    std::int64_t minX = 0, minY = 0, maxX = -1, maxY = -1;
+    bool Empty() const { return maxX < minX; }
+    void Add(const Box &other, std::int64_t dx, std::int64_t dy)
+    {
+        if (other.Empty())
+            return;
+        const Box moved { other.minX + dx, other.minY + dy, other.maxX + dx, other.maxY + dy };
+        if (Empty()) {
+            *this = moved;
+            return;
+        }
+        minX = std::min(minX, moved.minX), minY = std::min(minY, moved.minY);
+        maxX = std::max(maxX, moved.maxX), maxY = std::max(maxY, moved.maxY);
+    }
+};
+
+struct Node
+{
+    int level = 0;
+    Box box; // of the live cells, relative to the node's top-left corner
+    std::array<std::uint32_t, 4> children {}; // nw, ne, sw, se; 0 is the empty node
+    std::array<std::uint8_t, 8> rows {}; // a leaf's rows, bit x for cell x
+};
+
+Node ReadLeaf(QByteArrayView line, qint64 lineNumber)
+{
+    Node leaf;
+    leaf.level = LeafLevel;
+    int x = 0, y = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '$') {
+            ++y, x = 0;
+            continue;
+        }
+        if (c != '.' && c != '*')
+            Fail(QStringLiteral("caractère « %1 » inattendu dans la feuille de la ligne %2 : "
+                                "seuls « . », « * » et « $ » sont permis.")
+                     .arg(Shown(line.sliced(i, 1)))
+                     .arg(lineNumber));
+        if (x >= 8 || y >= 8)
+            Fail(QStringLiteral("la feuille de la ligne %1 dépasse 8 x 8 cellules.")
+                     .arg(lineNumber));
+        if (c == '*') {
+            leaf.rows[std::size_t(y)] |= std::uint8_t(1u << x);
+            leaf.box.Add({ x, y, x, y }, 0, 0);
+        }
+        ++x;
+    }
+    return leaf;
+}
+
+Node ReadBranch(QByteArrayView line, qint64 lineNumber, const std::vector<Node> &nodes)
+{
+    std::array<std::int64_t, 5> values {};
+    const char *pos = line.data(), *end = line.data() + line.size();
+    for (std::int64_t &value : values) {
+        while (pos < end && (*pos == ' ' || *pos == '\t'))
+            ++pos;
+        const auto [next, error] = std::from_chars(pos, end, value);
+        if (error != std::errc() || value < 0)
+            Fail(QStringLiteral("ligne %1 « %2 » illisible : attendu un nœud « niveau nw ne sw "
+                                "se », cinq nombres entiers.")
+                     .arg(lineNumber)
+                     .arg(Shown(line)));
+        pos = next;
+    }
+    while (pos < end && (*pos == ' ' || *pos == '\t'))
+        ++pos;
+    if (pos != end)
+        Fail(QStringLiteral("ligne %1 « %2 » illisible : attendu un nœud « niveau nw ne sw se », "
+                            "cinq nombres entiers.")
+                 .arg(lineNumber)
+                 .arg(Shown(line)));
+    Node node;
+    if (values[0] <= LeafLevel)
+        Fail(QStringLiteral("nœud de niveau %1 à la ligne %2 : seul le format à deux états "
+                            "(feuilles de 8 x 8 cellules, nœuds de niveau 4 et plus) est lu.")
+                 .arg(values[0])
+                 .arg(lineNumber));
+    if (values[0] > MaxLevel)
+        Fail(QStringLiteral("nœud de niveau %1 à la ligne %2 : au plus %3.")
+                 .arg(values[0])
+                 .arg(lineNumber)
+                 .arg(MaxLevel));
+    node.level = int(values[0]);
+    const std::int64_t half = std::int64_t(1) << (node.level - 1);
+    for (int i = 0; i < 4; ++i) {
+        const std::int64_t index = values[std::size_t(i) + 1];
+        // Only earlier nodes can be named, so the tree has no cycle and every box is known.
+        if (index >= std::int64_t(nodes.size()))
+            Fail(QStringLiteral("le nœud de la ligne %1 désigne le nœud n°%2, qui ne le précède "
+                                "pas : un nœud ne désigne que des nœuds déjà lus.")
+                     .arg(lineNumber)
+                     .arg(index));
+        if (index == 0)
+            continue;
+        const Node &child = nodes[std::size_t(index)];
+        if (child.level != node.level - 1)
+            Fail(QStringLiteral("le nœud de niveau %1 de la ligne %2 désigne le nœud n°%3 de "
+                                "niveau %4 : attendu le niveau %5.")
+                     .arg(node.level)
+                     .arg(lineNumber)
+                     .arg(index)
+                     .arg(child.level)
+                     .arg(node.level - 1));
+        node.children[std::size_t(i)] = std::uint32_t(index);
+        node.box.Add(child.box, (i & 1) * half, (i >> 1) * half);
+    }
+    return node;
+}
+
+// Sets the live cells of node, whose top-left corner is (x, y) relative to the pattern's box,
+// in a bitmap of the box; only nodes holding live cells are visited, so the work is bounded by
+// the box however much the tree shares.
+class Expander
+{
+public:
+    Expander(const std::vector<Node> &nodes, Size box)
+        : nodes_(nodes)
+        , width_(box.width)
+        , stride_((std::size_t(box.width) + 63) / 64)
+        , bits_(stride_ * std::size_t(box.height))
+    { }
+
+    void Visit(const Node &node, std::int64_t x, std::int64_t y)
+    {
+        if (node.box.Empty())
+            return;
+        if (node.level == LeafLevel) {
+            for (int r = 0; r < 8; ++r)
+                for (int c = 0; c < 8; ++c)
+                    if (node.rows[std::size_t(r)] >> c & 1)
+                        Set(x + c, y + r);
+            return;
+        }
+        const std::int64_t half = std::int64_t(1) << (node.level - 1);
+        for (int i = 0; i < 4; ++i)
+            if (node.children[std::size_t(i)])
+                Visit(nodes_[node.children[std::size_t(i)]], x + (i & 1) * half,
+                    y + (i >> 1) * half);
+    }
+
+    std::vector<Run> Runs() const
+    {
+        std::vector<Run> runs;
+        const std::size_t rows = stride_ ? bits_.size() / stride_ : 0;
+        for (std::size_t y = 0; y < rows; ++y) {
+            const std::uint64_t *row = bits_.data() + y * stride_;
+            for (int x = 0; x < width_;) {
+                if (!(row[std::size_t(x) / 64] >> (x % 64) & 1)) {
+                    ++x;
+                    continue;
+                }
+                int end = x + 1;
+                while (end < width_ && (row[std::size_t(end) / 64] >> (end % 64) & 1))
+                    ++end;
+                if (runs.size() == MaxRuns)
+                    Fail(QStringLiteral("motif trop morcelé : plus de %1 suites de cellules "
+                                        "vivantes.")
+                             .arg(MaxRuns));
+                runs.push_back({ x, int(y), end - x });
+                x = end;
+            }
+        }
+        return runs;
+    }
+
+private:
+    void Set(std::int64_t x, std::int64_t y)
+    {
+        bits_[std::size_t(y) * stride_ + std::size_t(x) / 64] |= std::uint64_t(1) << (x % 64);
+    }
+
+    const std::vector<Node> &nodes_;
+    int width_;
+    std::size_t stride_;
+    std::vector<std::uint64_t> bits_;
+};
+
+using Quad = std::array<std::uint32_t, 4>;
+
+struct QuadHash
+{
+    std::size_t operator()(const Quad &quad) const
+    {
+        std::uint64_t h = 0x9e3779b97f4a7c15ull;
+        for (std::uint32_t value : quad)
+            h = (h ^ value) * 0x100000001b3ull;
+        return std::size_t(h ^ (h >> 29));
+    }
+};
+
+} // namespace
+
+Pattern ReadMacrocell(QByteArrayView bytes)
+{
+    Detail::TextLines lines(bytes);
+    QByteArrayView line;
+    if (!lines.Next(line) || !line.trimmed().startsWith("[M2]"))
+        Fail(QStringLiteral("la première ligne doit commencer par « [M2] »."));
+    std::vector<Node> nodes(1); // node 0: empty, of whatever level its parent needs
+    while (lines.Next(line)) {
+        const QByteArrayView trimmed = line.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        if (trimmed.startsWith("#R")) {
+            const QByteArrayView rule = trimmed.sliced(2).trimmed();
+            if (!Detail::IsConwayRule(rule))
+                Fail(QStringLiteral("règle « %1 » refusée : ce programme ne simule que B3/S23 "
+                                    "(naissance à 3 voisines, survie à 2 ou 3).")
+                         .arg(Shown(rule)));
+            continue;
+        }
+        if (trimmed.startsWith('#'))
+            continue;
+        const char first = trimmed[0];
+        if (first == '.' || first == '*' || first == '$')
+            nodes.push_back(ReadLeaf(trimmed, lines.Number()));
+        else if (first >= '0' && first <= '9')
+            nodes.push_back(ReadBranch(trimmed, lines.Number(), nodes));
+        else
+            Fail(QStringLiteral("ligne %1 « %2 » illisible : ni feuille, ni nœud, ni "
+                                "commentaire « # ».")
+                     .arg(lines.Number())
+                     .arg(Shown(trimmed)));
+        if (nodes.size() > std::numeric_limits<std::uint32_t>::max() / 2)
+            Fail(QStringLiteral("trop de nœuds."));
+    }
+    Pattern pattern;
+    if (nodes.size() == 1 || nodes.back().box.Empty())
+        return pattern;
+    // The root is the last node; its box is known without expanding anything.
+    const Node &root = nodes.back();
+    const std::int64_t width = root.box.maxX - root.box.minX + 1;
+    const std::int64_t height = root.box.maxY - root.box.minY + 1;
+    if (width > MaxDimension || height > MaxDimension)
+        Fail(QStringLiteral("les cellules vivantes s'étendent sur %1 x %2 cellules : au plus %3 "
+                            "dans chaque sens.")
+                 .arg(width)
+                 .arg(height)
+                 .arg(MaxDimension));
+    pattern.box = { int(width), int(height) };
+    Expander expander(nodes, pattern.box);
+    expander.Visit(root, -root.box.minX, -root.box.minY);
+    pattern.runs = expander.Runs();
+    return pattern;
+}
+
+QByteArray WriteMacrocell(const MdlGame::TerrainArray &terrain)
+{
+    const int dimX = terrain.DimX(), dimY = terrain.DimY();
+    int level = LeafLevel;
+    while ((1 << level) < std::max(dimX, dimY))
+        ++level;
+    QByteArray out = "[M2] (Jeu de la vie)\n#R B3/S23\n";
+    std::uint32_t count = 0; // lines written, so the next node's number is count + 1
+
+    // Leaves, one 64-bit word each (row r in bits 8r..8r+7), numbered as they first appear.
+    int side = 1 << (level - LeafLevel);
+    std::vector<std::uint64_t> leaves(std::size_t(side) * std::size_t(side));
+    Detail::ForEachRow(terrain, [&](int y, const std::uint8_t *row) {
+        std::uint64_t *band = leaves.data() + std::size_t(y / 8) * std::size_t(side);
+        for (int x = 0; x < dimX; ++x)
+            if (row[x])
+                band[x / 8] |= std::uint64_t(1) << ((y % 8) * 8 + x % 8);
+    });
+    std::vector<std::uint32_t> grid(leaves.size());
+    std::unordered_map<std::uint64_t, std::uint32_t> leafNumbers;
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+        if (!leaves[i])
+            continue;
+        auto [it, added] = leafNumbers.try_emplace(leaves[i], count + 1);
+        if (added) {
+            ++count;
+            int lastRow = 7;
+            while ((leaves[i] >> (lastRow * 8) & 0xff) == 0)
+                --lastRow;
+            for (int r = 0; r <= lastRow; ++r) {
+                const unsigned bits = unsigned(leaves[i] >> (r * 8) & 0xff);
+                for (int x = 0; bits >> x; ++x)
+                    out += (bits >> x & 1) ? '*' : '.';
+                out += '$';
+            }
+            out += '\n';
+        }
+        grid[i] = it->second;
+    }
+    leaves = {};
+
+    // Each level's nodes from four of the level below, equal nodes written once.
+    for (int k = LeafLevel + 1; k <= level; ++k) {
+        const int next = side / 2;
+        std::vector<std::uint32_t> parents(std::size_t(next) * std::size_t(next));
+        std::unordered_map<Quad, std::uint32_t, QuadHash> numbers;
+        for (int y = 0; y < next; ++y)
+            for (int x = 0; x < next; ++x) {
+                const auto at = [&](int dx, int dy) {
+                    return grid[std::size_t(2 * y + dy) * std::size_t(side) + std::size_t(2 * x + dx)];
+                };
+                const Quad children { at(0, 0), at(1, 0), at(0, 1), at(1, 1) };
+                if (children == Quad {})
+                    continue;
+                auto [it, added] = numbers.try_emplace(children, count + 1);
+                if (added) {
+                    ++count;
+                    char text[80];
+                    char *end = std::to_chars(text, text + 4, k).ptr;
+                    for (std::uint32_t child : children) {
+                        *end++ = ' ';
+                        end = std::to_chars(end, end + 12, child).ptr;
+                    }
+                    *end++ = '\n';
+                    out.append(text, end - text);
+                }
+                parents[std::size_t(y) * std::size_t(next) + std::size_t(x)] = it->second;
+            }
+        grid = std::move(parents);
+        side = next;
+    }
+    // A terrain of one leaf, or an empty one, still needs a node for a reader to find its root.
+    if (level == LeafLevel || count == 0) {
+        char text[80];
+        char *end = std::to_chars(text, text + 80, LeafLevel + 1).ptr;
+        for (std::uint32_t child : { grid.empty() ? 0u : grid[0], 0u, 0u, 0u }) {
+            *end++ = ' ';
+            end = std::to_chars(end, end + 12, child).ptr;
+        }
+        *end++ = '\n';
+        out.append(text, end - text);
+    }
+    return out;
+}
+
+} // namespace Patterns
