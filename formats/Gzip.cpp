@@ -45,9 +45,10 @@ QByteArray Gunzip(QByteArrayView bytes, qsizetype limit)
             stream.avail_in = take;
             remaining -= take;
         }
-        if (out.size() >= limit)
+        // One byte beyond the limit tells a file of exactly the limit from a larger one.
+        if (out.size() > limit)
             Fail(QStringLiteral("le fichier décompressé dépasse %1 Mo : refusé.").arg(limit >> 20));
-        const qsizetype room = std::min(Chunk, limit - out.size());
+        const qsizetype room = std::min(Chunk, limit + 1 - out.size());
         const qsizetype before = out.size();
         out.resize(before + room);
         stream.next_out = reinterpret_cast<Bytef *>(out.data() + before);

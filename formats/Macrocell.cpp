@@ -229,6 +229,11 @@ struct QuadHash
 
 Pattern ReadMacrocell(QByteArrayView bytes)
 {
+    return ReadMacrocell(bytes, std::int64_t(MaxDimension) * MaxDimension);
+}
+
+Pattern ReadMacrocell(QByteArrayView bytes, std::int64_t maxCells)
+{
     Detail::TextLines lines(bytes);
     QByteArrayView line;
     if (!lines.Next(line) || !line.trimmed().startsWith("[M2]"))
@@ -274,6 +279,12 @@ Pattern ReadMacrocell(QByteArrayView bytes)
                  .arg(width)
                  .arg(height)
                  .arg(MaxDimension));
+    if (width * height > maxCells)
+        Fail(QStringLiteral("les cellules vivantes s'étendent sur %1 x %2 cellules : au plus %3 "
+                            "cellules en tout.")
+                 .arg(width)
+                 .arg(height)
+                 .arg(maxCells));
     pattern.box = { int(width), int(height) };
     Expander expander(nodes, pattern.box);
     expander.Visit(root, -root.box.minX, -root.box.minY);

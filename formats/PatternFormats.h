@@ -18,6 +18,8 @@ Pattern ReadLife105(QByteArrayView bytes);
 // Two-state macrocell "[M2]": the live cells' box comes from the node tree before anything is
 // expanded, so a file describing more than a 32767 x 32767 box is refused cheaply.
 Pattern ReadMacrocell(QByteArrayView bytes);
+// The same, refusing before expanding a box of more than maxCells cells.
+Pattern ReadMacrocell(QByteArrayView bytes, std::int64_t maxCells);
 
 // Writers give back exactly the terrain's live cells (Current flags).
 // RLE: the whole terrain as box and bounded plane, so positions and size survive a round trip.

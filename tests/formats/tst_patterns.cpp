@@ -1,3 +1,4 @@
+#include "Gzip.h"
 #include "PatternFormats.h"
 
 #include <QTest>
@@ -132,6 +133,28 @@ private slots:
         QTest::newRow("Life 1.06 duplicate cell set once")
             << Format::Life106 << QByteArray("#Life 1.06\n5 5\n5 5\n6 5\n") << "2x1"
             << "0,0 1,0";
+        QTest::newRow("RLE with CR-only line ends")
+            << Format::Rle << QByteArray("#N Glider\rx = 3, y = 3\rbob$2bo$\r3o!\r") << "3x3"
+            << GliderCells;
+        QTest::newRow("RLE plane of width 0 is unbounded across: the box's width")
+            << Format::Rle << QByteArray("x = 3, y = 1, rule = B3/S23:P0,5\n3o!\n") << "3x5"
+            << "0,2 1,2 2,2";
+        QTest::newRow("Life 1.05 glider in a block at a negative corner")
+            << Format::Life105
+            << QByteArray("#Life 1.05\n#D Glider\n#N\n#P -1 -1\n.*.\n..*\n***\n") << "3x3"
+            << GliderCells;
+        QTest::newRow("Life 1.05 blocks apart, bare #P, rule 23/3, CR LF ends")
+            << Format::Life105
+            << QByteArray("#Life 1.05\r\n#R 23/3\r\n#P\r\n*\r\n#P 4 2\r\n.\r\n.*\r\n")
+            << "6x4" << "0,0 5,3";
+        QTest::newRow("macrocell glider in one leaf")
+            << Format::Macrocell
+            << QByteArray("[M2] (golly 3.3)\n#R B3/S23\n.*$..*$***$\n4 1 0 0 0\n") << "3x3"
+            << GliderCells;
+        QTest::newRow("macrocell leaf shared by two quadrants, comments and blank lines")
+            << Format::Macrocell
+            << QByteArray("[M2]\n#C two gliders\n\n$$$$$$$.......*$\n4 1 0 0 1\n") << "9x9"
+            << "0,0 8,8";
         QTest::newRow("Gosper glider gun from RLE")
             << Format::Rle << QByteArray(GunRle) << "36x9"
             << LiveCells(Place(ReadPlaintext(GunPlaintext)));
@@ -232,8 +255,8 @@ private slots:
             "topologie « T10,10 » non prise en charge");
         rle("RLE plane without height", "x = 3, y = 3, rule = B3/S23:P10\n3o!",
             "plan borné « P10 » invalide");
-        rle("RLE plane of width 0", "x = 3, y = 3, rule = B3/S23:P0,10\n3o!",
-            "plan borné « P0,10 » invalide");
+        rle("RLE negative plane", "x = 3, y = 3, rule = B3/S23:P-1,10\n3o!",
+            "plan borné « P-1,10 » invalide");
         rle("RLE plane too wide", "x = 3, y = 3, rule = B3/S23:P32768,10\n3o!",
             "plan borné « P32768,10 » invalide");
         rle("RLE box too wide", "x = 40000, y = 3\n3o!", "dimension x = 40000 trop grande");
@@ -297,6 +320,69 @@ private slots:
             << Format::Rle << glider << std::optional<Patterns::Size>({ 5, 5 })
             << std::optional<Point>({ 0, 3 })
             << "La cellule vivante (0, 5) du motif tombe hors du terrain";
+        const auto other = [&](Format format, const char *name, const QByteArray &text,
+                               const char *message) {
+            QTest::newRow(name) << format << text << box << centred << message;
+        };
+        other(Format::Life105, "Life 1.05 without its header", "#P 0 0\n*\n",
+            "la première ligne doit être « #Life 1.05 »");
+        other(Format::Life105, "Life 1.05 other rule", "#Life 1.05\n#R 23/36\n*\n",
+            "Life 1.05 : règle « 23/36 » refusée");
+        other(Format::Life105, "Life 1.05 unknown character", "#Life 1.05\n#P 0 0\n.*O\n",
+            "caractère « O » inattendu à la ligne 3, colonne 3");
+        other(Format::Life105, "Life 1.05 corner not numbers", "#Life 1.05\n#P a 0\n*\n",
+            "ligne 2 « #P a 0 » illisible");
+        other(Format::Life105, "Life 1.05 blocks too far apart",
+            "#Life 1.05\n#P -20000 0\n*\n#P 20000 0\n*\n", "plus de 32767 colonnes");
+        other(Format::Life105, "Life 1.05 huge corner", "#Life 1.05\n#P 99999999999 0\n*\n",
+            "illisible");
+        const QByteArray m2 = "[M2]\n.*$..*$***$\n";
+        other(Format::Macrocell, "macrocell without its header", ".*$\n4 1 0 0 0\n",
+            "la première ligne doit commencer par « [M2] »");
+        other(Format::Macrocell, "macrocell other rule", "[M2]\n#R B36/S23\n",
+            "Macrocell (.mc) : règle « B36/S23 » refusée");
+        other(Format::Macrocell, "macrocell node naming itself", m2 + "4 2 0 0 0\n",
+            "désigne le nœud n°2, qui ne le précède pas");
+        other(Format::Macrocell, "macrocell node naming a later one",
+            m2 + "4 1 0 0 3\n4 1 1 1 1\n", "désigne le nœud n°3, qui ne le précède pas");
+        other(Format::Macrocell, "macrocell child of the wrong level", m2 + "4 1 0 0 0\n5 1 0 0 0\n",
+            "désigne le nœud n°1 de niveau 3 : attendu le niveau 4");
+        other(Format::Macrocell, "macrocell multi-state node", "[M2]\n1 0 0 0 1\n",
+            "seul le format à deux états");
+        other(Format::Macrocell, "macrocell truncated node line", m2 + "4 1 0 0",
+            "ligne 3 « 4 1 0 0 » illisible");
+        other(Format::Macrocell, "macrocell node number past 64 bits",
+            m2 + "4 1 0 0 99999999999999999999\n", "illisible");
+        other(Format::Macrocell, "macrocell leaf wider than 8", "[M2]\n.........*$\n",
+            "dépasse 8 x 8 cellules");
+        other(Format::Macrocell, "macrocell leaf with a foreign character", "[M2]\n.o$\n",
+            "caractère « o » inattendu");
+        other(Format::Macrocell, "macrocell level beyond 62", "[M2]\n63 0 0 0 0\n",
+            "nœud de niveau 63 à la ligne 2 : au plus 62");
+        {
+            // Cells in opposite corners of a level-16 node: 65536 wide, refused from the tree.
+            QByteArray text = m2 + "4 1 0 0 1\n";
+            for (int level = 5; level <= 16; ++level)
+                text += QByteArray::number(level) + ' ' + QByteArray::number(level - 3)
+                    + " 0 0 " + QByteArray::number(level - 3) + '\n';
+            other(Format::Macrocell, "macrocell box wider than 32767", text,
+                "s'étendent sur 65531 x 65531 cellules : au plus 32767");
+        }
+        {
+            // Every node shares its one child four times: 2^124 live cells in 60 lines, refused
+            // at once without expanding anything.
+            QByteArray text = "[M2]\n";
+            for (int row = 0; row < 8; ++row)
+                text += "********$";
+            text += '\n';
+            for (int level = 4; level <= 62; ++level) {
+                const QByteArray child = QByteArray::number(level - 3);
+                text += QByteArray::number(level) + ' ' + child + ' ' + child + ' ' + child + ' '
+                    + child + '\n';
+            }
+            other(Format::Macrocell, "macrocell of 2^124 shared cells", text,
+                "s'étendent sur 4611686018427387904 x 4611686018427387904 cellules");
+        }
         QTest::newRow("the file's plane too small for the box")
             << Format::Rle << QByteArray("x = 3, y = 1, rule = B3/S23:P2,1\n3o!") << box << centred
             << "tombe hors du terrain de 2 x 1";
@@ -327,7 +413,7 @@ private slots:
         QTest::addColumn<QString>("cells");
         for (const auto &[format, name] :
             { std::pair(Format::Rle, "RLE"), std::pair(Format::Plaintext, "plaintext"),
-                std::pair(Format::Life106, "Life 1.06") }) {
+                std::pair(Format::Life106, "Life 1.06"), std::pair(Format::Macrocell, "macrocell") }) {
             // The name must outlive newRow's whole statement, hence a QByteArray, not qPrintable.
             const auto row = [&](const char *what) { return QByteArray(name) + ": " + what; };
             QTest::newRow(row("glider in a corner of a larger terrain").constData())
@@ -350,7 +436,7 @@ private slots:
         const QByteArray written = Write(format, original);
         const Pattern pattern = Read(format, written);
         Placement placement;
-        if (format == Format::Life106) {
+        if (format == Format::Life106 || format == Format::Macrocell) {
             // The format keeps cells only: the size and the box's corner come from the user.
             placement.size = Patterns::Size { dimX, dimY };
             int left = dimX, top = dimY;
@@ -376,6 +462,9 @@ private slots:
             << QByteArray("!Jeu de la vie, terrain de 4 x 4\n.O..\n..O.\nOOO.\n....\n");
         QTest::newRow("Life 1.06")
             << Format::Life106 << QByteArray("#Life 1.06\n1 0\n2 1\n0 2\n1 2\n2 2\n");
+        QTest::newRow("macrocell")
+            << Format::Macrocell
+            << QByteArray("[M2] (Jeu de la vie)\n#R B3/S23\n.*$..*$***$\n4 1 0 0 0\n");
     }
     void writersProduceTheUsualText()
     {
@@ -415,6 +504,10 @@ private slots:
         QTest::newRow("cells") << "a/b/glider.Cells" << int(Format::Plaintext);
         QTest::newRow("lif") << "glider.lif" << int(Format::Life106);
         QTest::newRow("life") << "glider.LIFE" << int(Format::Life106);
+        QTest::newRow("mc") << "gun.MC" << int(Format::Macrocell);
+        QTest::newRow("gzip form") << "gun.rle.gz" << int(Format::Rle);
+        QTest::newRow("gzip form in capitals") << "gun.MC.GZ" << int(Format::Macrocell);
+        QTest::newRow("gz alone") << "gun.gz" << -1;
         QTest::newRow("kox is not a pattern format") << "glider.kox" << -1;
         QTest::newRow("ending without the dot") << "glidercells" << -1;
     }
@@ -424,6 +517,91 @@ private slots:
         QFETCH(int, format);
         const std::optional<Format> found = FormatForFileName(name);
         QCOMPARE(found ? int(*found) : -1, format);
+    }
+
+    void formatByContent_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("format");
+        QTest::newRow("RLE after comments") << QByteArray(GliderRle) << int(Format::Rle);
+        QTest::newRow("RLE header alone, CR ends") << QByteArray("x=3,y=1\r3o!\r") << int(Format::Rle);
+        QTest::newRow("plaintext comment") << QByteArray("!Name: x\n.O\n") << int(Format::Plaintext);
+        QTest::newRow("plaintext row first") << QByteArray(".O.\n..O\n") << int(Format::Plaintext);
+        QTest::newRow("Life 1.05") << QByteArray("#Life 1.05\n*\n") << int(Format::Life105);
+        QTest::newRow("Life 1.06") << QByteArray("#Life 1.06\n0 0\n") << int(Format::Life106);
+        QTest::newRow("macrocell") << QByteArray("[M2] (golly 2.0)\n") << int(Format::Macrocell);
+        QTest::newRow("save file") << QByteArray("Kotrab\0\1", 8) << -1;
+        QTest::newRow("words") << QByteArray("hello world\n") << -1;
+        QTest::newRow("only comments") << QByteArray("#C nothing\n") << -1;
+        QTest::newRow("empty") << QByteArray() << -1;
+    }
+    void formatByContent()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, format);
+        const std::optional<Format> found = FormatForContent(text);
+        QCOMPARE(found ? int(*found) : -1, format);
+    }
+
+    void patternFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("result"); // the cells, or the refusal's words
+        const QByteArray glider = GliderRle;
+        QTest::newRow("gzip RLE named .rle.gz") << "g.rle.gz" << Gzip(glider) << GliderCells;
+        QTest::newRow("gzip RLE without .gz in its name") << "g.rle" << Gzip(glider) << GliderCells;
+        QTest::newRow("plain RLE named .rle.gz") << "g.rle.gz" << glider << GliderCells;
+        QTest::newRow("two gzip members") << "g.rle.gz"
+                                          << Gzip(glider.left(40)) + Gzip(glider.mid(40))
+                                          << GliderCells;
+        QTest::newRow("gzip macrocell, unknown name")
+            << "download" << Gzip("[M2]\n.*$..*$***$\n4 1 0 0 0\n") << GliderCells;
+        QTest::newRow("Life 1.05 named .lif, told by its header")
+            << "g.lif" << QByteArray("#Life 1.05\n.*.\n..*\n***\n") << GliderCells;
+        QTest::newRow("Life 1.06 named .lif")
+            << "g.lif" << QByteArray("#Life 1.06\n1 0\n2 1\n0 2\n1 2\n2 2\n") << GliderCells;
+        QTest::newRow("RLE by content under another name") << "glider.txt.orig" << glider
+                                                           << GliderCells;
+        QTest::newRow("truncated gzip") << "g.rle.gz" << Gzip(glider).chopped(12)
+                                        << "gzip : fichier compressé tronqué";
+        QByteArray damaged = Gzip(QByteArray(GunRle) + GunRle);
+        damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x55);
+        QTest::newRow("damaged gzip") << "g.rle.gz" << damaged << "gzip : données compressées abîmées";
+        QTest::newRow("gzip of words") << "x.gz" << Gzip("hello\n") << "format de fichier non reconnu";
+        QTest::newRow("unknown content, unknown name") << "notes" << QByteArray("hello\n")
+                                                       << "format de fichier non reconnu";
+        QTest::newRow("a save file is not a pattern")
+            << "x.dat" << QByteArray("Kotrab\0\1\0\1\0\1", 12) << "format de fichier non reconnu";
+    }
+    void patternFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, result);
+        QString outcome;
+        try {
+            outcome = LiveCells(Place(ReadPatternFile(name, bytes)));
+        } catch (const PatternError &error) {
+            outcome = error.Message();
+        }
+        QVERIFY2(outcome.contains(result), qPrintable(outcome));
+    }
+
+    void gzipOutputIsBounded()
+    {
+        // 64 MiB of one byte is a 64 KiB file; a small limit shows the refusal without the test
+        // holding the default limit's worth of memory.
+        const QByteArray bomb = Gzip(QByteArray(64 << 20, '.'));
+        QVERIFY(bomb.size() < 100'000);
+        QString message;
+        try {
+            Gunzip(bomb, 1 << 20);
+        } catch (const PatternError &error) {
+            message = error.Message();
+        }
+        QCOMPARE(message, QStringLiteral("gzip : le fichier décompressé dépasse 1 Mo : refusé."));
+        QCOMPARE(Gunzip(Gzip(QByteArray(1 << 20, 'o')), 1 << 20), QByteArray(1 << 20, 'o'));
     }
 };
 
