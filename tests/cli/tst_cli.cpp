@@ -77,7 +77,7 @@ private slots:
             << "blinker.Bmp" << Bmp(Blinker) << none << 0 << "live=3 generation=0" << none;
         QTest::newRow("a name ending in bmp without a point is a picture")
             << "notebmp" << Bmp(Blinker) << none << 0 << "live=3 generation=0" << none;
-        QTest::newRow("any other name is a save file")
+        QTest::newRow("any other name is read by its content: a save file")
             << "blinker.dat" << blinker << none << 0 << "live=3 generation=0" << none;
         QTest::newRow("dies out: the clear sets the generation back to 0")
             << "one.kox" << SaveFile({ "#.", ".." }) << QStringList { "-n", "3" } << 0

@@ -1,5 +1,6 @@
 #include "CliFolder.h"
 #include "CodecTestSupport.h"
+#include "Gzip.h"
 #include "PatternFormats.h"
 
 #include <QTest>
@@ -26,7 +27,7 @@ QStringList TerrainOf(const QString &name, const QByteArray &bytes)
             return { "(refused)" };
         return Rows();
     }
-    return Rows(Patterns::Place(Patterns::Read(*Patterns::FormatForFileName(name), bytes)));
+    return Rows(Patterns::Place(Patterns::ReadPatternFile(name, bytes)));
 }
 
 } // namespace
@@ -74,6 +75,18 @@ private slots:
             << "dot.rle" << QByteArray("x = 1, y = 1, rule = B3/S23:P3,2\no!\n") << none
             << "dot.kox"
             << "live=1 generation=0" << QStringList { ".#.", "..." };
+        QTest::newRow("macrocell to RLE")
+            << "glider.mc" << QByteArray("[M2] (golly 3.3)\n#R B3/S23\n.*$..*$***$\n4 1 0 0 0\n")
+            << none << "out.rle" << "live=5 generation=0" << Glider;
+        QTest::newRow("gzip RLE to macrocell")
+            << "glider.rle.gz" << Patterns::Gzip(GliderRle) << none << "out.mc"
+            << "live=5 generation=0" << Glider;
+        QTest::newRow("Life 1.05 to gzip RLE")
+            << "glider.lif" << QByteArray("#Life 1.05\n#N\n#P -1 -1\n.*\n..*\n***\n") << none
+            << "out.rle.gz" << "live=5 generation=0" << Glider;
+        QTest::newRow("a name that tells nothing: RLE by its content")
+            << "glider-download" << GliderRle << none << "out.kox" << "live=5 generation=0"
+            << Glider;
         QTest::newRow("Gosper gun after 30 steps has made its first glider")
             << "gun.rle" << GunRle << QStringList { "--size", "40x20", "--at", "0,0", "-n", "30" }
             << "gun.rle"
@@ -160,6 +173,26 @@ private slots:
         QTest::newRow("--at with one number")
             << "glider.rle" << GliderRle << QStringList { "--at", "3" } << 2
             << "jeudelavie-cli: position incorrecte : 3 (attendu X,Y)";
+        QTest::newRow("no reader claims it")
+            << "notes.dat" << QByteArray("hello\n") << none << 1
+            << "jeudelavie-cli: notes.dat : format de fichier non reconnu : ni la fin du nom ni le "
+               "contenu ne désignent un format de motif lu (RLE, .cells, Life 1.05 ou 1.06, "
+               "macrocell).";
+        QTest::newRow("gzip bomb-like damage in a .rle.gz")
+            << "gun.rle.gz" << Patterns::Gzip(GunRle).chopped(9) << none << 1
+            << "jeudelavie-cli: gun.rle.gz : gzip : fichier compressé tronqué : il se termine "
+               "avant la fin des données.";
+        QTest::newRow("macrocell wider than 32767")
+            << "wide.mc" << [] {
+                   QByteArray text = "[M2]\n*$\n4 1 0 0 1\n";
+                   for (int level = 5; level <= 16; ++level)
+                       text += QByteArray::number(level) + ' ' + QByteArray::number(level - 3)
+                           + " 0 0 " + QByteArray::number(level - 3) + '\n';
+                   return text;
+               }() << none
+            << 1
+            << "jeudelavie-cli: wide.mc : Macrocell (.mc) : les cellules vivantes s'étendent sur "
+               "65529 x 65529 cellules : au plus 32767 dans chaque sens.";
         QTest::newRow("--size for a save file")
             << "glider.kox" << QByteArray() << QStringList { "--size", "9x9" } << 2
             << "jeudelavie-cli: --size et --at ne valent que pour un motif (.rle, .cells, .lif, "
