@@ -142,17 +142,31 @@ QString OutputEndings()
 
 QStringList FormatsHelp()
 {
-    QStringList lines;
+    // Rows of one format (.lif and .life) make one line.
+    QStringList lines, names;
+    QList<QStringList> inputs, outputs;
     for (const Format &format : Formats()) {
-        const QString input = !format.read ? QStringLiteral("-")
-            : format.inputEnding.isEmpty() ? QStringLiteral("toute autre fin")
-                                           : QStringLiteral("fin en ") + format.inputEnding;
-        const QString output = format.write && !format.outputEnding.isEmpty()
-            ? QStringLiteral("fin en ") + format.outputEnding
-            : QStringLiteral("-");
-        lines << QStringLiteral("  %1 : lue pour INPUT %2, écrite pour OUTPUT %3")
-                     .arg(format.name, input, output);
+        qsizetype i = names.indexOf(format.name);
+        if (i < 0) {
+            i = names.size();
+            names << format.name;
+            inputs << QStringList();
+            outputs << QStringList();
+        }
+        if (format.read)
+            inputs[i] << (format.inputEnding.isEmpty() ? QStringLiteral("toute autre fin")
+                                                       : QStringLiteral("fin en ") + format.inputEnding);
+        if (format.write && !format.outputEnding.isEmpty())
+            outputs[i] << QStringLiteral("fin en ") + format.outputEnding;
     }
+    const auto either = [](const QStringList &list) {
+        return list.isEmpty() ? QStringLiteral("-") : list.join(QStringLiteral(" ou "));
+    };
+    for (qsizetype i = 0; i < names.size(); ++i)
+        lines << QStringLiteral("  %1 : lue pour INPUT %2, écrite pour OUTPUT %3")
+                     .arg(names[i], either(inputs[i]), either(outputs[i]));
+    lines << QStringLiteral("  Un fichier gzip est lu décompressé quel que soit son nom ; un nom de "
+                            "sortie finissant par .gz (gun.rle.gz) est écrit compressé.");
     return lines;
 }
 

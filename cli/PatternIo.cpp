@@ -31,7 +31,7 @@ QList<Format> PatternFormats()
         Row("notation en texte simple", ".cells", Patterns::Format::Plaintext),
         Row("notation Life 1.06 (lue aussi en 1.05)", ".lif", Patterns::Format::Life106),
         Row("notation Life 1.06 (lue aussi en 1.05)", ".life", Patterns::Format::Life106),
-        Row("macrocell", ".mc", Patterns::Format::Macrocell),
+        Row("notation macrocell", ".mc", Patterns::Format::Macrocell),
     };
 }
 
@@ -66,8 +66,9 @@ QStringList PatternHelp()
                        "(morte), o (vivante) et $ (fin de rangée), chacune précédée ou non d'un "
                        "nombre de répétitions de 1 à 32767, jusqu'à « ! » ; la suite est "
                        "ignorée. Seule la règle B3/S23 est acceptée (aussi écrite b3/s23, B3S23, "
-                       "S23/B3, 23/3 ou Life) ; « :Plargeur,hauteur » après la règle (plan borné) "
-                       "donne la taille du terrain. Écrit : tout le terrain avec ce suffixe, en "
+                       "S23/B3, 23/3 ou Life) ; « :Plargeur,hauteur » après la règle (plan borné, "
+                       "0 : sans bord dans ce sens) donne la taille du terrain ; un tore ou une "
+                       "autre surface est refusé. Fins de ligne LF, CR LF ou CR. Écrit : tout le terrain avec ce suffixe, en "
                        "lignes de 70 caractères au plus."),
         QStringLiteral("  .cells  texte simple : lignes « ! » de commentaire ; une ligne par "
                        "rangée, « . » morte, « O » vivante ; la largeur est celle de la plus "
@@ -76,6 +77,15 @@ QStringList PatternHelp()
                        "cellule vivante « x y » par ligne (nombres entiers, négatifs permis) ; "
                        "les lignes « # » suivantes sont ignorées. Le motif est le cadre de ses "
                        "cellules ; le format ne garde pas la taille du terrain."),
+        QStringLiteral("  .lif, .life  Life 1.05 : première ligne « #Life 1.05 », puis des "
+                       "blocs « #P x y » (coin haut-gauche) de rangées « . » morte, « * » vivante ; "
+                       "« #N » ou « #R 23/3 » (survie/naissance) pour la règle B3/S23, toute autre "
+                       "est refusée ; « #D » : commentaire. Lu, jamais écrit."),
+        QStringLiteral("  .mc  macrocell : première ligne « [M2] », « #R B3/S23 » ou pas de règle, "
+                       "des feuilles de 8 x 8 cellules (« . », « * », « $ ») et des nœuds « niveau "
+                       "nw ne sw se » qui ne désignent que des lignes précédentes. Les cellules "
+                       "vivantes tiennent dans 32767 x 32767. Écrit : le terrain entier, sans sa "
+                       "taille."),
         QStringLiteral("  --size WxH  taille du terrain, largeur x hauteur (1 à 32767 chacune) ; "
                        "sinon celle du "
                        "motif, ou de son plan borné."),

@@ -45,6 +45,7 @@ struct Options
     qint64 generations = 0;
     bool plain = false;
     bool help = false;
+    bool version = false;
     ReadOptions placement;
 };
 
@@ -65,6 +66,10 @@ Options Parse(const QStringList &arguments)
     Options options;
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
         options.help = true;
+        return options;
+    }
+    if (arguments.contains(QStringLiteral("--version"))) {
+        options.version = true;
         return options;
     }
     if (arguments.size() < 2 || arguments[1] != QStringLiteral("run"))
@@ -179,6 +184,15 @@ int Run(const QStringList &arguments)
             Line(stdout, line);
         for (const QString &line : PatternHelp())
             Line(stdout, line);
+        Line(stdout,
+            QStringLiteral("Codes de sortie : 0 réussite ; 1 fichier refusé ou écriture "
+                           "impossible (message sur la sortie d'erreur, aucun fichier écrit) ; 2 "
+                           "arguments incorrects."));
+        Line(stdout, QStringLiteral("--version : la version du programme."));
+        return Done;
+    }
+    if (options.version) {
+        Line(stdout, QStringLiteral("jeudelavie-cli ") + QLatin1StringView(JDLV_VERSION));
         return Done;
     }
     if (!Load(options.input, options.placement))

@@ -222,9 +222,24 @@ private slots:
         const QString help = outcome.out.join(u'\n');
         for (const char *rule : { "  .rle  RLE : lignes « # » de commentaire",
                  "  .cells  texte simple : lignes « ! » de commentaire",
-                 "  .lif, .life  Life 1.06 : première ligne « #Life 1.06 »", "  --size WxH",
-                 "  --at X,Y" })
+                 "  .lif, .life  Life 1.06 : première ligne « #Life 1.06 »",
+                 "  .lif, .life  Life 1.05 : première ligne « #Life 1.05 »",
+                 "  .mc  macrocell : première ligne « [M2] »", "  --size WxH", "  --at X,Y",
+                 "Codes de sortie : 0 réussite ; 1 fichier refusé", "; 2 arguments incorrects.",
+                 "--version" })
             QVERIFY2(help.contains(QString::fromUtf8(rule)), rule);
+        // One line a format, whatever number of endings it has.
+        for (const char *format : { "notation RLE :", "notation Life 1.06 (lue aussi en 1.05) :", "notation macrocell :",
+                 "sauvegarde :", "image BMP" })
+            QCOMPARE(help.count(QString::fromUtf8(format)), 1);
+    }
+
+    void versionIsOneLine()
+    {
+        const Outcome outcome = Run({ "--version" });
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.out.size(), 1);
+        QVERIFY2(outcome.out[0].startsWith("jeudelavie-cli "), qPrintable(outcome.out[0]));
     }
 };
 
