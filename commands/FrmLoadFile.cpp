@@ -3,6 +3,7 @@
 #include "Form.h"
 #include "ProgramFolder.h"
 #include "Toolkit.h"
+#include "WindowHints.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -8,8 +8,7 @@
 #include "MdlGame.h"
 #include "ShellHost.h"
 #include "Toolkit.h"
-
-#include "WindowKind.h"
+#include "WindowHints.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -117,7 +116,7 @@ void Main()
     FrmCmd *panel = FrmCmd::Instance();
     FrmLarge *overview = FrmLarge::Instance();
     FrmLoupe *zoom = FrmLoupe::Instance();
-    Views::AskForCloseButtonOnly(panel);
+    Toolkit::AskForCloseButtonOnly(panel);
     panel->show();
     overview->show();
     zoom->show();

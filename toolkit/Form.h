@@ -33,8 +33,4 @@ private:
     bool showInTaskbar_ = false;
 };
 
-// Asks an X11 window manager to keep the window out of the task bar and the pager. Must run
-// before each map of the window (managers drop the state on unmap); does nothing elsewhere.
-void SkipTaskbar(QWidget *window);
-
 } // namespace Toolkit

@@ -5,7 +5,7 @@
 #include "InputCodes.h"
 #include "MdlGame.h"
 #include "Toolkit.h"
-#include "WindowKind.h"
+#include "WindowHints.h"
 #include "ZoomArea.h"
 
 #include <QMouseEvent>
@@ -100,7 +100,7 @@ void FrmLoupe::Form_QueryUnload(std::int16_t &cancel)
 
 void FrmLoupe::showEvent(QShowEvent *event)
 {
-    Views::AskForCloseButtonOnly(this);
+    Toolkit::AskForCloseButtonOnly(this);
     Toolkit::Form::showEvent(event);
 }
 

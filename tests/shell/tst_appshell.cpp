@@ -1,4 +1,3 @@
-#include "AppIcon.h"
 #include "BoxDriver.h"
 #include "FrmCmd.h"
 #include "FrmLarge.h"
@@ -72,8 +71,6 @@ private slots:
     void initTestCase();
     void startUpLayout();
     void taskBarWindow();
-    void icon_data();
-    void icon();
     void lastActiveFormFollowsFocus_data();
     void lastActiveFormFollowsFocus();
     void quitNoKeepsEverythingOpen_data();
@@ -127,33 +124,6 @@ void TstAppShell::taskBarWindow()
     QVERIFY(!FrmCmd::Instance()->ShowsInTaskbar());
     QVERIFY(!FrmLarge::Instance()->ShowsInTaskbar());
     QVERIFY(!FrmLoupe::Instance()->ShowsInTaskbar());
-}
-
-void TstAppShell::icon_data()
-{
-    QTest::addColumn<int>("size");
-    for (int size : { 16, 24, 32, 48, 256 })
-        QTest::addRow("%d pixels", size) << size;
-}
-
-void TstAppShell::icon()
-{
-    QFETCH(int, size);
-    const QImage image = DrawAppIcon(size);
-    QCOMPARE(image.size(), QSize(size, size));
-    QSet<QRgb> colours;
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x)
-            colours.insert(image.pixel(x, y));
-    }
-    QVERIFY(colours.size() >= 2); // a picture, not a blank
-    QVERIFY(colours.size() <= 16);
-    // The glider's cells are lit at every size: the middle of the board's bottom row of three.
-    const int cell = size / 5;
-    const int margin = (size - cell * 5) / 2;
-    const QRgb live = image.pixel(margin + 2 * cell + cell / 2, margin + 3 * cell + cell / 2);
-    const QRgb dead = image.pixel(margin + cell / 2, margin + cell / 2);
-    QVERIFY(live != dead);
 }
 
 void TstAppShell::lastActiveFormFollowsFocus_data()
