@@ -45,6 +45,21 @@ struct BmpLayout
     std::uint32_t dataOffset = 0;
 };
 
+bool IsPixelDepth(std::uint32_t bitsPerPixel)
+{
+    switch (bitsPerPixel) {
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Qt decodes a BMP whose pixel data is cut short and fills the rest with whatever it finds, so
 // the length the headers promise is checked first.
 BmpLayout CheckedBmpLayout(QByteArrayView bytes)
@@ -70,16 +85,22 @@ BmpLayout CheckedBmpLayout(QByteArrayView bytes)
     }
     if (14 + std::int64_t(bmp.infoSize) > bytes.size() || bmp.width <= 0 || bmp.height == 0)
         Invalid();
-    std::int64_t dataSize = 0;
-    if (bmp.compression == 1 || bmp.compression == 2) { // run-length: only the stored size tells
-        if (imageSize == 0)
-            Invalid();
-        dataSize = imageSize;
-    } else {
-        dataSize = (bmp.width * bmp.bitsPerPixel + 31) / 32 * 4 * std::abs(bmp.height);
-    }
-    if (std::int64_t(bmp.dataOffset) + dataSize > bytes.size())
+    const std::int64_t rows = std::abs(bmp.height);
+    const std::int64_t room = bytes.size() - std::int64_t(bmp.dataOffset);
+    if (room < 0)
         Invalid();
+    if (bmp.compression == 1 || bmp.compression == 2) { // run-length: only the stored size tells
+        if (imageSize == 0 || imageSize > room)
+            Invalid();
+    } else {
+        if (!IsPixelDepth(bmp.bitsPerPixel))
+            Invalid();
+        // Width below 2^31 and at most 32 bits a pixel: the row size fits easily; the product
+        // with the row count is compared by division, so no header can overflow it.
+        const std::int64_t rowBytes = (bmp.width * bmp.bitsPerPixel + 31) / 32 * 4;
+        if (rowBytes > room / rows)
+            Invalid();
+    }
     return bmp;
 }
 
@@ -110,9 +131,10 @@ QImage DecodeMonoBmp(QByteArrayView bytes, const BmpLayout &bmp)
     return image;
 }
 
+// Black is dead even when transparent: an alpha channel says nothing about the cell.
 bool IsDead(QRgb pixel)
 {
-    return pixel == 0xFF000000u;
+    return (pixel & 0x00FFFFFFu) == 0;
 }
 
 } // namespace
@@ -167,7 +189,9 @@ QImage ExportImage(const TerrainArray &terrain)
         throw RunTimeError(
             terrain.CellCount() == 0 ? ErrorCode::InvalidPicture : ErrorCode::OutOfMemory);
     image.setColorTable({ qRgb(0, 0, 0), qRgb(255, 255, 255) });
-    image.fill(0);
+    // Whole lines, padding included: QImage::fill stops at the last pixel's byte and Qt's BMP
+    // writer copies the lines as they are, so the padding would carry whatever memory held.
+    std::memset(image.bits(), 0, std::size_t(image.sizeInBytes()));
     RowBandReader rows(terrain);
     uchar *bits = image.bits();
     for (int y = 0; y < terrain.DimY(); ++y) {

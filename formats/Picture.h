@@ -1,7 +1,7 @@
 #pragma once
 
-// Terrains as pictures, one pixel per cell: opaque pure black is a dead cell, any other colour
-// a live one; an exported picture is exactly black and white.
+// Terrains as pictures, one pixel per cell: pure black, whatever its alpha, is a dead cell, any
+// other colour a live one; an exported picture is exactly black and white.
 
 #include "Terrain.h"
 

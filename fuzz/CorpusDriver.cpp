@@ -22,7 +22,12 @@ int RunFile(const std::filesystem::path &path)
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // A copy of exactly the file's size, so a read past the end is caught by the sanitizers.
     std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
-    LLVMFuzzerTestOneInput(data.data(), data.size());
+    // -1 keeps an input out of libFuzzer's corpus: a seed the harness turns away is one that
+    // tests nothing.
+    if (LLVMFuzzerTestOneInput(data.data(), data.size()) == -1) {
+        std::fprintf(stderr, "%s: turned away by the harness\n", path.c_str());
+        return 1;
+    }
     return 0;
 }
 

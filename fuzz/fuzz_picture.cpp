@@ -9,24 +9,41 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
-std::int64_t LittleEndian32(const std::uint8_t *at)
+std::uint32_t LittleEndian(const std::uint8_t *data, std::size_t size, std::size_t at, int bytes)
 {
-    std::int32_t value;
-    std::memcpy(&value, at, 4); // x86-64 and the other targets we build for are little-endian
+    std::uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = (value << 8) | (at + std::size_t(i) < size ? data[at + std::size_t(i)] : 0);
     return value;
+}
+
+// Every other layout must carry its whole pixel array, which the input's length bounds, so
+// only run-length data can describe a picture far larger than the input: those are kept to a
+// size the fuzzer can go through quickly. Hostile headers still reach the decoder.
+bool HugeRunLength(const std::uint8_t *data, std::size_t size)
+{
+    const std::uint32_t infoSize = LittleEndian(data, size, 14, 4);
+    if (infoSize < 40)
+        return false; // the 12-byte core header has no compression field
+    const std::uint32_t compression = LittleEndian(data, size, 30, 4);
+    if (compression != 1 && compression != 2)
+        return false;
+    const std::int64_t width = std::int32_t(LittleEndian(data, size, 18, 4));
+    const std::int64_t height = std::int32_t(LittleEndian(data, size, 22, 4));
+    return std::llabs(width) > Fuzz::MaxCells || std::llabs(height) > Fuzz::MaxCells
+        || std::llabs(width * height) > Fuzz::MaxCells;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    if (size >= 26
-        && std::llabs(LittleEndian32(data + 18) * LittleEndian32(data + 22)) > Fuzz::MaxCells)
+    if (HugeRunLength(data, size))
         return -1;
     Fuzz::ResetTerrain();
     QImage image;

@@ -88,9 +88,9 @@ private slots:
     {
         QTest::addColumn<QImage>("image");
         QTest::addColumn<QStringList>("rows");
-        QTest::newRow("only opaque pure black is dead")
-            << Colours({ 0xFF000000, 0xFF010101, 0xFFFFFFFF, 0xFFFF0000, 0xFF000001, 0x00000000 })
-            << QStringList { ".#####" };
+        QTest::newRow("only pure black is dead, whatever its alpha") << Colours(
+            { 0xFF000000, 0xFF010101, 0xFFFFFFFF, 0xFFFF0000, 0xFF000001, 0x00000000, 0x80000000,
+                0x00FFFFFF, 0x00010000 }) << QStringList { ".####..##" };
         QImage indexed(3, 1, QImage::Format_Indexed8);
         indexed.setColorTable({ qRgb(255, 255, 255), qRgb(0, 0, 0) });
         indexed.setPixel(0, 0, 1);
@@ -224,6 +224,94 @@ private slots:
         QCOMPARE(image.pixel(7, size - 1), 0xFFFFFFFFu);
         QCOMPARE(image.pixel(6, size - 1), 0xFF000000u);
         QCOMPARE(DecodeError(bmp.left(bmp.size() - 1)), 481);
+    }
+
+    // A 32-bit BMP whose header carries an alpha mask decodes to ARGB32: a black pixel that is
+    // fully transparent is still black.
+    void alphaBmpBlackIsDead()
+    {
+        QByteArray bmp = QByteArray::fromHex("424D 8A000000 0000 0000 7A000000" // file header
+                                             "6C000000 04000000 01000000 0100 2000" // V4 header
+                                             "03000000 10000000 00000000 00000000"
+                                             "00000000 00000000"
+                                             "0000FF00 00FF0000 FF000000 000000FF" // R G B A
+                                             "206E6957");
+        bmp += QByteArray(122 - bmp.size(), '\0');
+        // Blue-green-red-alpha: black transparent, black opaque, white transparent, black half.
+        bmp += QByteArray::fromHex("00000000 000000FF FFFFFF00 00000080");
+        const QImage image = Codec::DecodePicture(bmp);
+        QCOMPARE(image.size(), QSize(4, 1));
+        QVERIFY(image.hasAlphaChannel());
+        Codec::ImportImage(image);
+        QCOMPARE(Rows(), QStringList { "..#." });
+    }
+
+    // Headers whose sizes multiply past 64 bits, or past the file, with no pixel data behind
+    // them: refused from the header alone.
+    void decodeRefusesHostileHeaders_data()
+    {
+        QTest::addColumn<qint32>("width");
+        QTest::addColumn<qint32>("height");
+        QTest::addColumn<int>("bitsPerPixel");
+        QTest::addColumn<int>("compression");
+        QTest::newRow("widest, lowest, 32-bit")
+            << qint32(INT32_MAX) << qint32(INT32_MIN) << 32 << 0;
+        QTest::newRow("widest, highest, 64 Ki bits a pixel")
+            << qint32(INT32_MAX) << qint32(INT32_MAX) << 0xFFFF << 0;
+        QTest::newRow("1-bit, 2^31 - 1 square") << qint32(INT32_MAX) << qint32(INT32_MAX) << 1 << 0;
+        QTest::newRow("bit fields, 2^31 - 1 square")
+            << qint32(INT32_MAX) << qint32(INT32_MAX) << 32 << 3;
+        QTest::newRow("0 bits a pixel") << qint32(8) << qint32(8) << 0 << 0;
+        QTest::newRow("3 bits a pixel") << qint32(8) << qint32(8) << 3 << 0;
+    }
+    void decodeRefusesHostileHeaders()
+    {
+        QFETCH(qint32, width);
+        QFETCH(qint32, height);
+        QFETCH(int, bitsPerPixel);
+        QFETCH(int, compression);
+        QByteArray bmp = QByteArray::fromHex("424D 00000000 0000 0000 3E000000 28000000");
+        const auto put = [&](quint32 value, int size) {
+            for (int i = 0; i < size; ++i)
+                bmp += char((value >> (8 * i)) & 0xFF);
+        };
+        put(quint32(width), 4);
+        put(quint32(height), 4);
+        put(1, 2);
+        put(quint32(bitsPerPixel), 2);
+        put(quint32(compression), 4);
+        bmp += QByteArray(62 - bmp.size(), '\0');
+        bmp += QByteArray(64, '\xFF');
+        QCOMPARE(DecodeError(bmp), 481);
+    }
+
+    // The bytes after each row's last pixel up to the row's four-byte boundary are not left to
+    // whatever the memory held: an export is the same file every time.
+    void exportPadsRowsWithZeros_data()
+    {
+        QTest::addColumn<int>("dimX");
+        for (const int dimX : { 1, 9, 31, 33, 100 })
+            QTest::addRow("%d wide", dimX) << dimX;
+    }
+    void exportPadsRowsWithZeros()
+    {
+        QFETCH(int, dimX);
+        const int dimY = 20;
+        SetTerrain(QStringList(dimY, QString(dimX, u'#')));
+        const qsizetype stride = (dimX + 31) / 32 * 4;
+        // Freed memory full of ones, for the picture's rows to be carved from.
+        for (int i = 0; i < 8; ++i)
+            QByteArray(stride * dimY, '\xFF').detach();
+        const QByteArray bmp = Codec::EncodeBmp(Codec::ExportImage(MdlGame::Terrain));
+        const qsizetype pixels = qsizetype(quint8(bmp[10])) | qsizetype(quint8(bmp[11])) << 8;
+        QCOMPARE(bmp.size(), pixels + stride * dimY);
+        for (int y = 0; y < dimY; ++y) {
+            const char *row = bmp.constData() + pixels + y * stride;
+            for (int x = dimX; x < stride * 8; ++x)
+                QVERIFY2(!(row[x / 8] & (0x80 >> (x % 8))),
+                    qPrintable(QStringLiteral("row %1, bit %2").arg(y).arg(x)));
+        }
+        QCOMPARE(Codec::EncodeBmp(Codec::ExportImage(MdlGame::Terrain)), bmp);
     }
 
     void encodeRefusesNullImage()
