@@ -62,19 +62,9 @@ void ReadCellListFile(const QString &path)
 
 void ReadSaveFileAt(const QString &path)
 {
-    QFile file(path);
-    Files::OpenForReading(file);
-    // Mapped rather than copied: a plain save of the largest terrain is over 100 MB.
-    QByteArray copy;
-    QByteArrayView bytes;
-    if (file.size() > 0) {
-        if (const uchar *mapped = file.map(0, file.size()))
-            bytes = QByteArrayView(mapped, file.size());
-        else
-            bytes = copy = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw Files::ReadError();
-    }
+    // Copied, never mapped: a mapped file that another program cuts short faults (SIGBUS) on
+    // the pages it lost. A file cut during the copy reads as a short one.
+    const QByteArray bytes = Files::ReadWholeFile(path);
     MessageBoxSink sink;
     Codec::ReadSaveFile(bytes, sink);
 }

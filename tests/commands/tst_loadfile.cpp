@@ -82,7 +82,8 @@ void TestLoadFile::init()
     MdlGame::GenerationCount = 42;
 }
 
-enum Choice { Open, Vanish, Cancel };
+// CutWhileRead: another program empties the file while its first damaged row is reported.
+enum Choice { Open, Vanish, Cancel, CutWhileRead };
 
 void TestLoadFile::load_data()
 {
@@ -159,6 +160,22 @@ void TestLoadFile::load_data()
     QTest::newRow("not a picture")
         << "text.bmp" << QByteArray("hello") << int(Open) << general << Before << 1 << 1;
 
+    // Tall enough to span pages of the file beyond the first: a mapped file cut short under the
+    // reader faults on them.
+    QStringList tall(4000, QString(64, u'.'));
+    tall[3999] = QString(64, u'#');
+    QTest::newRow("save file emptied by another program while it is read")
+        << "tall.kox" << Altered(SaveBytes(tall, 1), 13, 1, false) << int(CutWhileRead)
+        << QStringList { Information(
+               "Ligne corrompue", "La ligne n°1 est corrompue, poursuite du chargement.") }
+        <<
+        [&] {
+            QStringList read = tall;
+            read[0][7] = u'#';
+            return read;
+        }()
+        << 1 << 1;
+
     QTest::newRow("file gone before Ouvrir: no message, views repainted, simulation stopped")
         << "glider.kox" << SaveBytes(Glider, 1) << int(Vanish) << none << Before << 1 << 1;
     QTest::newRow("cancel: nothing at all, the timer left running")
@@ -205,8 +222,10 @@ void TestLoadFile::load()
             CloseUnexpected(box);
     });
     for (int i = 0; i < boxes.size(); ++i) {
-        driver.Then([&](QWidget *box) {
+        driver.Then([&, i](QWidget *box) {
             loading << MdlGame::LoadInProgress();
+            if (choice == CutWhileRead && i == 0)
+                QFile(dir.File(file)).resize(0);
             CloseUnexpected(box);
         });
     }
