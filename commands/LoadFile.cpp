@@ -41,14 +41,39 @@ Toolkit::Icon IconOf(Codec::BoxIcon icon)
     return Toolkit::Icon::None;
 }
 
-// The reader's refusals and damaged-row notices, each a box waiting for its OK.
+// The reader's refusals and damaged-row notices, each a box waiting for its OK. A file with
+// thousands of damaged rows would hold the user at thousands of boxes: after a few, one
+// question offers to load the rest without them.
 class MessageBoxSink final : public Codec::MessageSink
 {
 public:
     void Show(const Codec::ReaderMessage &message) override
     {
+        if (message.number == DamagedRowNumber) {
+            if (quiet_)
+                return;
+            if (rowBoxes_ == RowBoxesBeforeQuestion && !asked_) {
+                asked_ = true;
+                quiet_ = Toolkit::MsgBox(QStringLiteral("D'autres lignes sont corrompues. "
+                                                        "Poursuivre le chargement sans les "
+                                                        "signaler ?"),
+                             message.title, Toolkit::Icon::Question, Toolkit::Buttons::YesNo,
+                             Toolkit::Answer::Yes)
+                    == Toolkit::Answer::Yes;
+                if (quiet_)
+                    return;
+            }
+            ++rowBoxes_;
+        }
         Toolkit::MsgBox(message.text, message.title, IconOf(message.icon));
     }
+
+private:
+    static constexpr int DamagedRowNumber = 4; // the reader's message for a row
+    static constexpr int RowBoxesBeforeQuestion = 5;
+    int rowBoxes_ = 0;
+    bool asked_ = false;
+    bool quiet_ = false;
 };
 
 void ReadCellListFile(const QString &path)

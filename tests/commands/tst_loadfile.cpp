@@ -72,6 +72,8 @@ private slots:
     void init();
     void load_data();
     void load();
+    void manyDamagedRows_data();
+    void manyDamagedRows();
     void emptyDirectory();
     void terrainThatCannotBeAllocated();
 };
@@ -248,6 +250,71 @@ void TestLoadFile::load()
     for (int x = 0; x < MdlGame::Terrain.DimX(); ++x)
         for (int y = 0; y < MdlGame::Terrain.DimY(); ++y)
             QCOMPARE(MdlGame::Terrain(x, y).Next, MdlGame::False);
+}
+
+void TestLoadFile::manyDamagedRows_data()
+{
+    QTest::addColumn<int>("damaged");
+    QTest::addColumn<QString>("answer"); // to the question; empty: Enter
+    QTest::addColumn<int>("rowBoxes");
+    QTest::newRow("five: five boxes, no question") << 5 << QString() << 5;
+    QTest::newRow("six, Enter: five boxes, then quiet") << 6 << QString() << 5;
+    QTest::newRow("32767, Oui: five boxes, then quiet") << 32767 << "Oui" << 5;
+    QTest::newRow("eight, Non: a box for every row") << 8 << "Non" << 8;
+}
+
+void TestLoadFile::manyDamagedRows()
+{
+    QFETCH(int, damaged);
+    QFETCH(QString, answer);
+    QFETCH(int, rowBoxes);
+    const int dimY = std::max(damaged, 8);
+    QByteArray bytes = SaveBytes(QStringList(dimY, "..."), 1);
+    for (int y = 0; y < damaged; ++y)
+        bytes[13 + 2 * y] = char(0xE0); // the row alive, its check byte unchanged
+    ProgramDirectory dir;
+    dir.Write("damaged.kox", bytes);
+    TimerHost host;
+    Boxes driver;
+    driver.Answer("Ouvrir");
+    for (int i = 0; i < 5; ++i)
+        driver.Answer("OK");
+    if (damaged > 5) {
+        driver.Then([&](QWidget *box) {
+            if (answer.isEmpty())
+                PressKey(box, Qt::Key_Enter);
+            else if (QAbstractButton *button = Boxes::FindButton(box, answer))
+                button->click();
+            else
+                CloseUnexpected(box);
+        });
+    }
+    for (int i = 5; i < rowBoxes; ++i)
+        driver.Answer("OK");
+    driver.Arm();
+    MdlGame::LoadFile();
+
+    QVERIFY(driver.AllAnswered());
+    const QList<TestSupport::SeenBox> seen = driver.Seen().mid(1);
+    QCOMPARE(seen.size(), rowBoxes + (damaged > 5 ? 1 : 0));
+    for (int i = 0, row = 1; i < seen.size(); ++i) {
+        if (i == 5) {
+            QCOMPARE(seen[i].text,
+                "D'autres lignes sont corrompues. Poursuivre le chargement sans les signaler ?");
+            QCOMPARE(seen[i].title, "Ligne corrompue");
+            QCOMPARE(seen[i].icon, QMessageBox::Question);
+            QCOMPARE(seen[i].buttons.size(), 2);
+            QCOMPARE(QString(seen[i].defaultButton).remove('&'), "Oui");
+            continue;
+        }
+        QCOMPARE(Describe(seen[i]),
+            Information("Ligne corrompue",
+                QStringLiteral("La ligne n°%1 est corrompue, poursuite du chargement.")
+                    .arg(row++)));
+    }
+    QCOMPARE(MdlGame::Terrain.DimY(), dimY);
+    QCOMPARE(TerrainRows().count("###"), damaged);
+    QCOMPARE(host.timerOff, 1);
 }
 
 void TestLoadFile::emptyDirectory()
