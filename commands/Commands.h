@@ -14,9 +14,10 @@ void SaveFile();
 // simulation. Reports every failure itself and always returns normally.
 void LoadFile();
 
-// True while LoadFile reads a chosen file and until it has stopped the simulation: a timer
-// tick must not step a terrain that is only partly loaded.
-bool LoadInProgress();
+// True from the moment a save has its name, or a load its file, until the command has ended:
+// a timer tick must not step a terrain that is being written or is only partly loaded, and
+// the panel's commands and the views' clicks are dropped meanwhile.
+bool CommandInProgress();
 
 // Exports the terrain through Pict as name + ".bmp" in the program directory, white alive and
 // black dead. Throws RunTimeError.

@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "CellList.h"
+#include "CommandScope.h"
 #include "FrmLoadFile.h"
 #include "MdlGame.h"
 #include "ProgramFolder.h"
@@ -14,17 +15,6 @@
 namespace MdlGame {
 
 namespace {
-
-bool loading = false;
-
-class LoadingScope
-{
-public:
-    LoadingScope() { loading = true; }
-    ~LoadingScope() { loading = false; }
-    LoadingScope(const LoadingScope &) = delete;
-    LoadingScope &operator=(const LoadingScope &) = delete;
-};
 
 Toolkit::Icon IconOf(Codec::BoxIcon icon)
 {
@@ -112,16 +102,9 @@ void ReadChosenFile(const QString &fileName)
 
 } // namespace
 
-bool LoadInProgress()
-{
-    return loading;
-}
-
 void LoadFile()
 {
-    // A click on "&Charger" during the picture import's event pass must not start a second
-    // load into the terrain being filled.
-    if (loading)
+    if (CommandInProgress())
         return;
     QString fileName;
     bool failed = false;
@@ -136,7 +119,7 @@ void LoadFile()
     if (!failed && fileName.isEmpty())
         return;
 
-    LoadingScope scope;
+    CommandScope scope;
     if (!failed) {
         try {
             ReadChosenFile(fileName);

@@ -20,8 +20,8 @@ void ImportPicture(const QString &path)
 {
     PictureBox &pict = Pict();
     pict.LoadPicture(path);
-    // The box takes its new size before it is measured; LoadInProgress keeps the simulation
-    // timer from stepping the terrain meanwhile.
+    // The box takes its new size before it is measured; the load's CommandScope keeps ticks
+    // and clicks from acting meanwhile.
     Toolkit::DoEvents();
     Codec::ImportImage(pict.Picture());
     RefreshViews();

@@ -1,11 +1,14 @@
 #include "Commands.h"
 
+#include "CommandScope.h"
 #include "ErrorLog.h"
 #include "MdlGame.h"
 #include "ProgramFolder.h"
 #include "SaveCodec.h"
 #include "Toolkit.h"
 #include "WholeFiles.h"
+
+#include <optional>
 
 namespace MdlGame {
 
@@ -21,8 +24,9 @@ bool Ask(const QString &text, const QString &title, Answer defaultButton)
         == Answer::Yes;
 }
 
-// Steps 1 to 7; a run-time error leaves them for the clean-up.
-void SaveSteps()
+// Steps 1 to 7; a run-time error leaves them for the clean-up. From the name on, busy holds
+// the command's scope, to the end of the clean-up.
+void SaveSteps(std::optional<CommandScope> &busy)
 {
     if (Terrain.LiveCount() < 3) {
         Toolkit::MsgBox(QStringLiteral("Pas assez de cellules actives pour pouvoir enregistrer."),
@@ -33,6 +37,7 @@ void SaveSteps()
         QStringLiteral("Enregistrer le tableau"));
     if (name.isEmpty())
         return;
+    busy.emplace();
 
     Files::CheckSafeName(name);
     const QString saveName = name + QStringLiteral(".kox");
@@ -61,8 +66,11 @@ void SaveSteps()
 
 void SaveFile()
 {
+    if (CommandInProgress())
+        return;
+    std::optional<CommandScope> busy;
     try {
-        SaveSteps();
+        SaveSteps(busy);
     } catch (...) {
         const RunTimeError error = CaughtRunTimeError();
         try {

@@ -281,8 +281,10 @@ void FrmCmd::CmdLoad_Click()
 
 void FrmCmd::Timer1_Timer()
 {
-    // A tick while the load dialog is open must not step a terrain about to be replaced.
-    if (MdlGame::LoadInProgress())
+    // Ticks go on while the load dialog or the save's name box is open; from the file's choice,
+    // or the name, to the end of the command they would step a terrain being replaced or
+    // written.
+    if (MdlGame::CommandInProgress())
         return;
     MdlGame::NextGeneration();
     ++measuredSteps_;

@@ -355,7 +355,7 @@ void TestBadLoad::load()
     QCOMPARE(host.timerOff, listed ? 1 : 0);
     QCOMPARE(host.paints >= 1, listed);
     QCOMPARE(MdlGame::GenerationCount, std::int64_t(42));
-    QVERIFY(!MdlGame::LoadInProgress());
+    QVERIFY(!MdlGame::CommandInProgress());
     // Loading writes nothing: no log, no file changed or added.
     if (setup != DirectoryAfterListing)
         QCOMPARE(dir.Everything(), entriesBefore);

@@ -204,7 +204,7 @@ void TestLoadFile::load()
     const auto choose = [&](QWidget *box) {
         auto *dialog = qobject_cast<FrmLoadFile *>(box);
         QVERIFY(dialog);
-        loading << MdlGame::LoadInProgress();
+        loading << MdlGame::CommandInProgress();
         if (choice == Cancel) {
             dialog->CmdCancel->click();
             return;
@@ -225,7 +225,7 @@ void TestLoadFile::load()
     });
     for (int i = 0; i < boxes.size(); ++i) {
         driver.Then([&, i](QWidget *box) {
-            loading << MdlGame::LoadInProgress();
+            loading << MdlGame::CommandInProgress();
             if (choice == CutWhileRead && i == 0)
                 QFile(dir.File(file)).resize(0);
             CloseUnexpected(box);
@@ -246,7 +246,7 @@ void TestLoadFile::load()
     // The dialog lets the simulation run; the reading and its messages do not.
     QCOMPARE(loading.value(0), false);
     QCOMPARE(loading.mid(1), QList<bool>(boxes.size(), true));
-    QVERIFY(!MdlGame::LoadInProgress());
+    QVERIFY(!MdlGame::CommandInProgress());
     for (int x = 0; x < MdlGame::Terrain.DimX(); ++x)
         for (int y = 0; y < MdlGame::Terrain.DimY(); ++y)
             QCOMPARE(MdlGame::Terrain(x, y).Next, MdlGame::False);

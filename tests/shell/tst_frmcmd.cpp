@@ -1,16 +1,23 @@
 #include "BoxDriver.h"
 #include "FrmCmd.h"
 #include "FrmLoadFile.h"
+#include "FrmLoupe.h"
 #include "MdlGame.h"
 #include "ProgramFolder.h"
+#include "Picture.h"
+#include "SaveCodec.h"
 #include "ShellHost.h"
 #include "Toolkit.h"
+#include "ZoomArea.h"
 
 #include <QAccessible>
+#include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +51,60 @@ void Fixture(bool running)
     Cmd()->Timer1->SetEnabled(running);
 }
 
+// A click that is waiting in the queue when a command's boxes or event pass come to run it.
+void PostClick(QWidget *widget, QPoint at)
+{
+    const QPointF point(at);
+    const QPointF global(widget->mapToGlobal(at));
+    QCoreApplication::postEvent(widget,
+        new QMouseEvent(QEvent::MouseButtonPress, point, global, Qt::LeftButton, Qt::LeftButton,
+            Qt::NoModifier));
+    QCoreApplication::postEvent(widget,
+        new QMouseEvent(QEvent::MouseButtonRelease, point, global, Qt::LeftButton, Qt::NoButton,
+            Qt::NoModifier));
+}
+
+// The zoom window's image that shows cell (x, y).
+std::int32_t ZoomImageOf(int x, int y)
+{
+    return (x - ZoomArea.Left) + (y - ZoomArea.Top) * (ZoomArea.Width + 1);
+}
+
+// Presses a box's button after everything already queued has run.
+void PressAfterQueue(QWidget *box, const QString &button)
+{
+    if (QAbstractButton *found = TestSupport::BoxDriver::FindButton(box, button))
+        QMetaObject::invokeMethod(found, &QAbstractButton::click, Qt::QueuedConnection);
+    else
+        box->close();
+}
+
+// Closes whatever box is left, so that a failing test never hangs.
+void CloseAnyBox(QWidget *box)
+{
+    if (auto *message = qobject_cast<QMessageBox *>(box); message && message->defaultButton())
+        message->defaultButton()->click();
+    else if (auto *dialog = qobject_cast<QDialog *>(box))
+        dialog->reject();
+    else
+        box->close();
+}
+
+TerrainArray CopyOfTerrain()
+{
+    TerrainArray copy(Terrain.DimX(), Terrain.DimY());
+    for (int x = 0; x < copy.DimX(); ++x)
+        for (int y = 0; y < copy.DimY(); ++y)
+            copy(x, y).Current = Terrain(x, y).Current;
+    return copy;
+}
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 void WaitEventsFor(int milliseconds)
 {
     bool waited = false;
@@ -75,6 +136,9 @@ private slots:
     void buttons();
     void timerTickSteps();
     void noStepWhileLoading();
+    void queuedClickDroppedDuringCommand_data();
+    void queuedClickDroppedDuringCommand();
+    void ticksStopAtTheSaveName();
     void period_data();
     void period();
     void zeroPeriodKeepsThePrevious();
@@ -452,6 +516,146 @@ void TstFrmCmd::noStepWhileLoading()
     QCOMPARE(generationAfterWait, generationAtMessage);
     QCOMPARE(GenerationCount, generationAtMessage);
     QVERIFY(!Cmd()->Timer1->Enabled());
+}
+
+// A picture import lets pending events run once, and a save waits at its questions: a click
+// queued meanwhile on the panel or in the zoom window is dropped, not run inside the command.
+void TstFrmCmd::queuedClickDroppedDuringCommand_data()
+{
+    QTest::addColumn<bool>("load"); // else a save, the click arriving at the BMP question
+    QTest::addColumn<QString>("target"); // a panel button, or "zoom" for a cell of the zoom
+    QTest::newRow("picture import, Enregistrer") << true << "CmdSave";
+    QTest::newRow("picture import, Charger") << true << "CmdLoad";
+    QTest::newRow("save, Effacer") << false << "CmdErase";
+    QTest::newRow("save, Répartir aléatoirement") << false << "CmdRandom";
+    QTest::newRow("save, Pas à pas") << false << "CmdRestart";
+    QTest::newRow("save, a zoom cell") << false << "zoom";
+}
+
+void TstFrmCmd::queuedClickDroppedDuringCommand()
+{
+    QFETCH(bool, load);
+    QFETCH(QString, target);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Files::SetProgramDirectory(dir.path());
+    Fixture(false);
+    FrmLoupe *zoom = FrmLoupe::Instance();
+    if (target == QLatin1String("zoom")) {
+        zoom->show();
+        QTRY_VERIFY(zoom->Img.UBound() >= 1);
+    }
+    const auto clickTarget = [&] {
+        if (target == QLatin1String("zoom"))
+            PostClick(zoom, zoom->Img.Geometry(ZoomImageOf(5, 5)).center());
+        else
+            PostClick(Control(target), QPoint(5, 5));
+    };
+    const TerrainArray blinker = CopyOfTerrain();
+    // The picture: a 4 x 3 glider, not the blinker.
+    TerrainArray glider(4, 3);
+    for (const auto &[x, y] : { std::pair { 1, 0 }, { 2, 1 }, { 0, 2 }, { 1, 2 }, { 2, 2 } })
+        glider(x, y).Current = True;
+    const QString picture = dir.filePath(QStringLiteral("glider.bmp"));
+    {
+        QFile file(picture);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(Codec::EncodeBmp(Codec::ExportImage(glider)));
+    }
+    const QByteArray pictureBytes = FileBytes(picture);
+
+    TestSupport::BoxDriver boxes;
+    if (load) {
+        boxes.Then([&](QWidget *box) {
+            auto *dialog = qobject_cast<FrmLoadFile *>(box);
+            if (!dialog)
+                return CloseAnyBox(box);
+            const QList<QListWidgetItem *> items = dialog->Lst->findItems(
+                FrmLoadFile::EntryFor(QStringLiteral("glider.bmp")), Qt::MatchExactly);
+            if (items.size() == 1)
+                dialog->Lst->setCurrentItem(items.front());
+            clickTarget();
+            dialog->CmdOpen->click();
+        });
+    } else {
+        boxes.Answer(QStringLiteral("OK"), QStringLiteral("snap"));
+        boxes.Then([&](QWidget *box) {
+            clickTarget();
+            PressAfterQueue(box, QStringLiteral("Non"));
+        });
+        boxes.Answer(QStringLiteral("Oui"));
+    }
+    for (int i = 0; i < 4; ++i)
+        boxes.Then(CloseAnyBox);
+    QTest::mouseClick(load ? Cmd()->CmdLoad : Cmd()->CmdSave, Qt::LeftButton);
+    QCoreApplication::processEvents(); // anything still queued runs now, outside the command
+    Files::SetProgramDirectory({});
+    zoom->hide();
+
+    QStringList titles;
+    for (const TestSupport::SeenBox &box : boxes.Seen())
+        titles << box.title;
+    if (load) {
+        QCOMPARE(titles, QStringList { QStringLiteral("Charger une sauvegarde") });
+        QCOMPARE(Terrain.DimX(), 4);
+        QCOMPARE(Terrain.LiveCount(), 5);
+        QCOMPARE(FileBytes(picture), pictureBytes);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { "glider.bmp" });
+    } else {
+        QCOMPARE(titles,
+            (QStringList { QStringLiteral("Enregistrer le tableau"), QStringLiteral("Enregistrer"),
+                QStringLiteral("Compression ?") }));
+        QCOMPARE(
+            FileBytes(dir.filePath(QStringLiteral("snap.kox"))), Codec::WriteSaveFile(blinker, 2));
+        QCOMPARE(GenerationCount, 5);
+    }
+}
+
+// The simulation runs on while the save asks for a name; from the name to the end of the
+// command it stands still, so the file holds the generation the name was given at.
+void TstFrmCmd::ticksStopAtTheSaveName()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Files::SetProgramDirectory(dir.path());
+    Fixture(true);
+    Cmd()->Timer1->SetInterval(1);
+    qint64 atInputBox = -1;
+    qint64 atName = -1;
+    qint64 atQuestion = -1;
+    qint64 afterQuestion = -1;
+    TerrainArray asked;
+    TestSupport::BoxDriver boxes;
+    boxes.Then([&](QWidget *box) {
+        atInputBox = GenerationCount;
+        QTimer::singleShot(40, box, [&, box] {
+            atName = GenerationCount;
+            qobject_cast<QInputDialog *>(box)->setTextValue(QStringLiteral("running"));
+            TestSupport::BoxDriver::FindButton(box, QStringLiteral("OK"))->click();
+        });
+    });
+    boxes.Then([&](QWidget *box) {
+        atQuestion = GenerationCount;
+        asked = CopyOfTerrain();
+        QTimer::singleShot(40, box, [&, box] {
+            afterQuestion = GenerationCount;
+            TestSupport::BoxDriver::FindButton(box, QStringLiteral("Non"))->click();
+        });
+    });
+    boxes.Answer(QStringLiteral("Non"));
+    for (int i = 0; i < 4; ++i)
+        boxes.Then(CloseAnyBox);
+    QTest::mouseClick(Cmd()->CmdSave, Qt::LeftButton);
+    const QByteArray saved = FileBytes(dir.filePath(QStringLiteral("running.kox")));
+    Files::SetProgramDirectory({});
+    Cmd()->Timer1->SetEnabled(false);
+
+    QCOMPARE(boxes.Seen().size(), 3);
+    QVERIFY(atName > atInputBox);
+    QVERIFY(atQuestion >= atName);
+    QCOMPARE(afterQuestion, atQuestion);
+    QCOMPARE(GenerationCount, atQuestion);
+    QCOMPARE(saved, Codec::WriteSaveFile(asked, 1));
 }
 
 void TstFrmCmd::period_data()
