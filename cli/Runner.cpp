@@ -1,5 +1,6 @@
 #include "Runner.h"
 
+#include "Analysis.h"
 #include "Formats.h"
 #include "MdlGame.h"
 #include "PatternIo.h"
@@ -7,6 +8,7 @@
 #include "WholeFiles.h"
 
 #include <cstdio>
+#include <functional>
 #include <new>
 #include <optional>
 
@@ -19,7 +21,8 @@ constexpr int Failed = 1;
 constexpr int BadArguments = 2;
 
 const char Usage[]
-    = "usage: jeudelavie-cli run INPUT [-n N] [-o OUTPUT] [--plain] [--size WxH] [--at X,Y]";
+    = "usage: jeudelavie-cli run INPUT [-n N] [-o OUTPUT] [--plain] [--size WxH] [--at X,Y] "
+      "[--until-settled] [--population FILE.csv]";
 
 // UTF-8 whatever the locale says, one line at a time.
 void Line(std::FILE *stream, const QString &text)
@@ -42,7 +45,9 @@ struct Options
 {
     QString input;
     QString output;
-    qint64 generations = 0;
+    std::optional<qint64> generations;
+    bool untilSettled = false;
+    QString population;
     bool plain = false;
     bool help = false;
     bool version = false;
@@ -80,12 +85,16 @@ Options Parse(const QStringList &arguments)
             bool ok = false;
             const QString value = Next(arguments, i);
             options.generations = value.toLongLong(&ok);
-            if (!ok || options.generations < 0)
+            if (!ok || *options.generations < 0)
                 throw ArgumentError {
                     QStringLiteral("nombre de générations incorrect : %1").arg(value)
                 };
         } else if (argument == QStringLiteral("-o")) {
             options.output = Next(arguments, i);
+        } else if (argument == QStringLiteral("--until-settled")) {
+            options.untilSettled = true;
+        } else if (argument == QStringLiteral("--population")) {
+            options.population = Next(arguments, i);
         } else if (argument == QStringLiteral("--plain")) {
             options.plain = true;
         } else if (argument == QStringLiteral("--size")) {
@@ -147,19 +156,56 @@ bool Load(const QString &input, const ReadOptions &placement)
     }
 }
 
-bool Save(const QString &output, const WriteOptions &options)
+// The generations as the panel counts them, from the loaded terrain on: "generation,live".
+class PopulationCsv
+{
+public:
+    void Add(std::int64_t generation, std::int64_t live)
+    {
+        bytes_ += QByteArray::number(qint64(generation)) + ',' + QByteArray::number(qint64(live))
+            + '\n';
+    }
+
+    const QByteArray &Bytes() const { return bytes_; }
+
+private:
+    QByteArray bytes_;
+};
+
+// Steps as asked: N generations, or until the terrain repeats itself (at most N when given).
+void Simulate(const Options &options, PopulationCsv *population)
+{
+    MdlGame::RestartAnalysis();
+    if (population)
+        population->Add(MdlGame::GenerationCount, MdlGame::Terrain.LiveCount());
+    const qint64 limit = options.generations.value_or(options.untilSettled ? -1 : 0);
+    for (qint64 i = 0; limit < 0 || i < limit; ++i) {
+        if (options.untilSettled && MdlGame::Settled())
+            break;
+        MdlGame::NextGeneration();
+        if (population)
+            population->Add(MdlGame::LastStep().generation, MdlGame::LastStep().live);
+    }
+}
+
+// Writes what make gives to path through the atomic writer; says why on failure.
+bool WriteOutput(const QString &path, const std::function<QByteArray()> &make)
 {
     QString reason;
     try {
-        const QByteArray bytes = Encode(output, MdlGame::Terrain, options);
-        Files::WriteFileAtomically(output, bytes);
+        Files::WriteFileAtomically(path, make());
         return true;
     } catch (const MdlGame::RunTimeError &error) {
         reason = QString::fromStdString(error.Description());
     }
-    Line(stderr,
-        QStringLiteral("jeudelavie-cli: écriture de %1 impossible : %2").arg(output, reason));
+    Line(stderr, QStringLiteral("jeudelavie-cli: écriture de %1 impossible : %2").arg(path, reason));
     return false;
+}
+
+bool Save(const QString &output, const WriteOptions &options)
+{
+    return WriteOutput(
+        output, [&] { return Encode(output, MdlGame::Terrain, options); });
 }
 
 } // namespace
@@ -180,6 +226,12 @@ int Run(const QStringList &arguments)
             QStringLiteral("Charge INPUT, calcule N générations (0 par défaut) et, avec -o, écrit "
                            "OUTPUT ; les fins de nom se comparent sans égard à la casse ; "
                            "--plain : sauvegarde non compressée."));
+        Line(stdout,
+            QStringLiteral("--until-settled : s'arrête dès que le terrain se répète (période de 1 "
+                           "à 1024), au plus après N générations si -n est donné ; la ligne "
+                           "settled=<g> period=<p> donne la première génération du cycle et sa "
+                           "période. --population FICHIER.csv : une ligne generation,live par "
+                           "génération, depuis le terrain chargé."));
         for (const QString &line : FormatsHelp())
             Line(stdout, line);
         for (const QString &line : PatternHelp())
@@ -197,10 +249,16 @@ int Run(const QStringList &arguments)
     }
     if (!Load(options.input, options.placement))
         return Failed;
-    for (qint64 i = 0; i < options.generations; ++i)
-        MdlGame::NextGeneration();
+    PopulationCsv population;
+    Simulate(options, options.population.isEmpty() ? nullptr : &population);
     if (!options.output.isEmpty() && !Save(options.output, WriteOptions { options.plain }))
         return Failed;
+    if (!options.population.isEmpty()
+        && !WriteOutput(options.population, [&] { return population.Bytes(); }))
+        return Failed;
+    if (const std::optional<MdlGame::Settling> &settled = MdlGame::Settled())
+        Line(stdout,
+            QStringLiteral("settled=%1 period=%2").arg(settled->generation).arg(settled->period));
     Line(stdout,
         QStringLiteral("live=%1 generation=%2")
             .arg(MdlGame::Terrain.LiveCount())

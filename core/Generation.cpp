@@ -1,3 +1,4 @@
+#include "Analysis.h"
 #include "MdlGame.h"
 #include "StepKernel.h"
 
@@ -10,8 +11,10 @@ void NextGeneration()
 {
     // One fused pass: the same generation as counting all eight neighbours of every cell
     // into Next and then copying Next into Current, at a fraction of the memory traffic.
+    AnalyseBeforeStep();
     const std::int64_t live = StepKernel::Step(Terrain);
     ++GenerationCount;
+    AnalyseAfterStep(GenerationCount, live);
     Host &host = CurrentHost();
     host.SetLblCount(live);
     host.SetLblIte(GenerationCount);

@@ -20,7 +20,8 @@ using namespace CodecTest;
 namespace {
 
 const QString Usage
-    = "usage: jeudelavie-cli run INPUT [-n N] [-o OUTPUT] [--plain] [--size WxH] [--at X,Y]";
+    = "usage: jeudelavie-cli run INPUT [-n N] [-o OUTPUT] [--plain] [--size WxH] [--at X,Y] "
+      "[--until-settled] [--population FILE.csv]";
 const QString GeneralError = "Erreur: Une erreur est survenue lors du chargement de la "
                              "sauvegarde. Sauvegarde non chargée. (erreur n°%1 : %2)";
 const QStringList Blinker { ".....", "..#..", "..#..", "..#..", "....." };

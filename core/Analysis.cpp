@@ -1,0 +1,124 @@
+#include "Analysis.h"
+
+#include "MdlGame.h"
+#include "Snapshot.h"
+
+namespace MdlGame {
+
+namespace {
+
+struct RunAnalysis
+{
+    PopulationSeries population;
+    SettlingDetector detector;
+    std::optional<Settling> settled;
+    std::optional<std::int64_t> emptySince;
+    TerrainSnapshot confirming;
+    StepRecord last { 0, 0 };
+    bool pendingStart = true;
+    std::function<void()> settlingListener;
+    std::function<void()> runStartListener;
+
+    void Observe(std::int64_t generation, std::int64_t live, bool afterStep)
+    {
+        last = { generation, live };
+        population.Add(generation, live);
+        if (settled)
+            return;
+        if (live != 0)
+            emptySince.reset();
+        else if (!emptySince)
+            emptySince = generation;
+        // An empty terrain is known exactly without a hash: it stays empty.
+        if (live == 0 && afterStep) {
+            Settle({ *emptySince, 1 });
+            return;
+        }
+        switch (detector.Observe(generation, TerrainHash(Terrain), live)) {
+        case SettlingDetector::Ask::Nothing:
+            break;
+        case SettlingDetector::Ask::TakeSnapshot:
+            confirming = TerrainSnapshot::Of(Terrain);
+            break;
+        case SettlingDetector::Ask::CompareSnapshot:
+            detector.Compared(confirming.Matches(Terrain));
+            confirming = {};
+            if (detector.Settled())
+                Settle(*detector.Settled());
+            break;
+        }
+    }
+
+    void Settle(Settling found)
+    {
+        settled = found;
+        confirming = {};
+        if (settlingListener)
+            settlingListener();
+    }
+};
+
+RunAnalysis &Run()
+{
+    static RunAnalysis run;
+    return run;
+}
+
+} // namespace
+
+const PopulationSeries &Population()
+{
+    return Run().population;
+}
+
+const std::optional<Settling> &Settled()
+{
+    return Run().settled;
+}
+
+const StepRecord &LastStep()
+{
+    return Run().last;
+}
+
+void RestartAnalysis()
+{
+    RunAnalysis &run = Run();
+    const bool wasSettled = run.settled.has_value();
+    run.population.Clear();
+    run.detector.Restart();
+    run.settled.reset();
+    run.emptySince.reset();
+    run.confirming = {};
+    run.pendingStart = true;
+    if (wasSettled && run.settlingListener)
+        run.settlingListener();
+}
+
+void SetSettlingListener(std::function<void()> listener)
+{
+    Run().settlingListener = std::move(listener);
+}
+
+void SetRunStartListener(std::function<void()> listener)
+{
+    Run().runStartListener = std::move(listener);
+}
+
+void AnalyseBeforeStep()
+{
+    RunAnalysis &run = Run();
+    if (!run.pendingStart)
+        return;
+    run.pendingStart = false;
+    if (run.runStartListener)
+        run.runStartListener();
+    run.Observe(GenerationCount, Terrain.LiveCount(), false);
+}
+
+void AnalyseAfterStep(std::int64_t generation, std::int64_t live)
+{
+    Run().Observe(generation, live, true);
+}
+
+} // namespace MdlGame

@@ -1,0 +1,70 @@
+#include "Population.h"
+
+#include <algorithm>
+
+namespace MdlGame {
+
+PopulationSeries::PopulationSeries(std::size_t maxBuckets)
+    : maxBuckets_(std::max<std::size_t>(maxBuckets, 2))
+{
+    buckets_.reserve(maxBuckets_);
+}
+
+void PopulationSeries::Clear()
+{
+    buckets_.clear();
+    span_ = 1;
+    ++revision_;
+}
+
+void PopulationSeries::Add(std::int64_t generation, std::int64_t live)
+{
+    ++revision_;
+    if (buckets_.empty()) {
+        buckets_.push_back({ generation, generation, live, live, live });
+        return;
+    }
+    Bucket &tail = buckets_.back();
+    if (generation <= tail.last)
+        return;
+    const std::int64_t origin = buckets_.front().first;
+    if ((generation - origin) / span_ == (tail.first - origin) / span_) {
+        tail.last = generation;
+        tail.min = std::min(tail.min, live);
+        tail.max = std::max(tail.max, live);
+        tail.lastLive = live;
+        return;
+    }
+    if (buckets_.size() == maxBuckets_)
+        Halve();
+    // After halving the generation may fall into the (now wider) last bucket.
+    if ((generation - origin) / span_ == (buckets_.back().first - origin) / span_) {
+        Add(generation, live);
+        return;
+    }
+    buckets_.push_back({ generation, generation, live, live, live });
+}
+
+// Doubles the span: buckets 2k and 2k + 1 of the old span become bucket k.
+void PopulationSeries::Halve()
+{
+    const std::int64_t origin = buckets_.front().first;
+    span_ *= 2;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < buckets_.size(); ++i) {
+        const Bucket &b = buckets_[i];
+        if (out > 0
+            && (b.first - origin) / span_ == (buckets_[out - 1].first - origin) / span_) {
+            Bucket &merged = buckets_[out - 1];
+            merged.last = b.last;
+            merged.min = std::min(merged.min, b.min);
+            merged.max = std::max(merged.max, b.max);
+            merged.lastLive = b.lastLive;
+        } else {
+            buckets_[out++] = b;
+        }
+    }
+    buckets_.resize(out);
+}
+
+} // namespace MdlGame

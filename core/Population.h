@@ -1,0 +1,51 @@
+#pragma once
+
+// The live count against the generation for one run, summarised so that a run of any length
+// fits a bounded number of buckets while every spike stays visible.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace MdlGame {
+
+class PopulationSeries
+{
+public:
+    // One bucket covers Span() consecutive generations, the last one possibly fewer.
+    struct Bucket
+    {
+        std::int64_t first; // generations first..last
+        std::int64_t last;
+        std::int64_t min;
+        std::int64_t max;
+        std::int64_t lastLive; // the live count at generation last
+    };
+
+    explicit PopulationSeries(std::size_t maxBuckets = 2048);
+
+    void Clear();
+    // Generations come in increasing order; one not after the last is ignored (the steps of an
+    // empty terrain after a die-out count their generation from 0 again).
+    void Add(std::int64_t generation, std::int64_t live);
+
+    const std::vector<Bucket> &Buckets() const { return buckets_; }
+    std::int64_t Span() const { return span_; }
+    bool Empty() const { return buckets_.empty(); }
+    std::int64_t FirstGeneration() const { return buckets_.front().first; }
+    std::int64_t LastGeneration() const { return buckets_.back().last; }
+    std::int64_t LastLive() const { return buckets_.back().lastLive; }
+    // Grows with every change, so that a viewer repaints only when there is something new.
+    std::uint64_t Revision() const { return revision_; }
+
+private:
+    void Halve();
+
+    std::size_t maxBuckets_;
+    std::int64_t span_ = 1;
+    std::vector<Bucket> buckets_;
+    std::uint64_t revision_ = 0;
+};
+
+} // namespace MdlGame

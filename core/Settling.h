@@ -1,0 +1,76 @@
+#pragma once
+
+// Notices when a run repeats itself: from which generation, and with which period. It works
+// on one hash of the whole terrain per generation, so a match is only a candidate; the caller
+// confirms it exactly by comparing the terrain with a snapshot one period later.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace MdlGame {
+
+struct Settling
+{
+    std::int64_t generation; // the first generation of the cycle
+    std::int32_t period;
+    bool operator==(const Settling &) const = default;
+};
+
+class SettlingDetector
+{
+public:
+    static constexpr std::int32_t MaxPeriod = 1024;
+
+    enum class Ask {
+        Nothing,
+        TakeSnapshot, // keep the terrain as it is now
+        CompareSnapshot, // then call Compared with whether the terrain equals the snapshot
+    };
+
+    SettlingDetector();
+
+    // Forgets everything: the next generation observed starts a new run.
+    void Restart();
+    // The terrain's hash and live count at a generation, consecutive generations in order (a
+    // gap starts a new run).
+    Ask Observe(std::int64_t generation, std::uint64_t hash, std::int64_t live);
+    void Compared(bool equal);
+
+    const std::optional<Settling> &Settled() const { return settled_; }
+
+private:
+    struct Entry
+    {
+        std::uint64_t hash;
+        std::int64_t live;
+        std::int64_t generation;
+    };
+    static constexpr std::size_t RingSize = MaxPeriod + 1;
+    static constexpr std::size_t TableSize = 4096; // power of two, a quarter full at most
+
+    const Entry &At(std::int64_t generation) const { return ring_[std::size_t(generation) % RingSize]; }
+    std::optional<std::int64_t> LastSeen(std::uint64_t hash, std::int64_t live) const;
+    void Remember(const Entry &entry);
+    void Forget(const Entry &entry);
+    std::size_t Slot(std::uint64_t hash) const { return std::size_t(hash * 0x9E3779B97F4A7C15ull >> 52); }
+
+    std::array<Entry, RingSize> ring_ {};
+    // Open addressing over the ring's entries: slot -> generation + 1 (0 is empty), the
+    // latest generation of each hash in the ring.
+    std::vector<std::int64_t> table_;
+    std::int64_t first_ = 0; // generations first_..last_ are in the ring
+    std::int64_t last_ = -1;
+    bool running_ = false;
+
+    struct Candidate
+    {
+        Settling settling;
+        std::int64_t compareAt;
+    };
+    std::optional<Candidate> candidate_;
+    std::optional<Settling> settled_;
+};
+
+} // namespace MdlGame

@@ -1,0 +1,39 @@
+#pragma once
+
+// A copy of the terrain's live cells, kept for undo, for the reset to the last edit and for
+// confirming a repeat: one bit per cell in tiles of 64 x 64, empty tiles left out.
+
+#include "Terrain.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace MdlGame {
+
+class TerrainSnapshot
+{
+public:
+    TerrainSnapshot() = default;
+    static TerrainSnapshot Of(const TerrainArray &terrain);
+
+    int DimX() const { return dimX_; }
+    int DimY() const { return dimY_; }
+    // Memory held, for the history's budget.
+    std::size_t Bytes() const;
+    // The terrain must have the snapshot's dimensions; every cell's Current is set from it.
+    void RestoreInto(TerrainArray &terrain) const;
+    bool Matches(const TerrainArray &terrain) const;
+    bool operator==(const TerrainSnapshot &) const = default;
+
+private:
+    int dimX_ = 0;
+    int dimY_ = 0;
+    std::vector<std::uint32_t> tiles_; // tile indices (row of tiles * tiles per row + column)
+    std::vector<std::uint64_t> words_; // 64 per tile: column x, bit y % 64
+};
+
+// A hash of the live cells, equal for equal terrains of the same size.
+std::uint64_t TerrainHash(const TerrainArray &terrain);
+
+} // namespace MdlGame

@@ -1,0 +1,219 @@
+#include "Analysis.h"
+#include "MdlGame.h"
+#include "RecordingHost.h"
+#include "Settling.h"
+
+#include <QTest>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace MdlGame;
+
+namespace {
+
+// Rows of '.' and 'O' drawn with their top-left corner at (left, top).
+struct Drawing
+{
+    int left;
+    int top;
+    QStringList rows;
+};
+
+void Draw(int dimX, int dimY, const QList<Drawing> &drawings, double soup, unsigned seed)
+{
+    ResizeTerrain(dimX, dimY);
+    GenerationCount = 0;
+    std::mt19937 random(seed);
+    std::bernoulli_distribution alive(soup);
+    for (int x = 0; x < dimX; ++x)
+        for (int y = 0; y < dimY; ++y)
+            Terrain(x, y).Current = alive(random) ? True : False;
+    for (const Drawing &d : drawings)
+        for (int row = 0; row < d.rows.size(); ++row)
+            for (int col = 0; col < d.rows[row].size(); ++col)
+                if (d.rows[row][col] == u'O')
+                    Terrain(d.left + col, d.top + row).Current = True;
+    RestartAnalysis();
+}
+
+std::string State()
+{
+    std::string cells(Terrain.CellCount(), '.');
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        cells[i] = Terrain.Data()[i].Current == True ? 'O' : '.';
+    return cells;
+}
+
+const QStringList Pulsar { "..OOO...OOO..", ".............", "O....O.O....O", "O....O.O....O",
+    "O....O.O....O", "..OOO...OOO..", ".............", "..OOO...OOO..", "O....O.O....O",
+    "O....O.O....O", "O....O.O....O", ".............", "..OOO...OOO.." };
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Drawing>)
+
+class TestSettling : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The plain reference: every generation kept whole, the first one seen again.
+    void matchesFirstRepeat_data()
+    {
+        QTest::addColumn<int>("dimX");
+        QTest::addColumn<int>("dimY");
+        QTest::addColumn<QList<Drawing>>("drawings");
+        QTest::addColumn<double>("soup");
+        QTest::addColumn<unsigned>("seed");
+        QTest::addColumn<int>("period");
+
+        QTest::newRow("block is still from the start")
+            << 6 << 6 << QList<Drawing> { { 2, 2, { "OO", "OO" } } } << 0.0 << 0u << 1;
+        QTest::newRow("beehive in a corner")
+            << 8 << 5 << QList<Drawing> { { 0, 0, { ".OO.", "O..O", ".OO." } } } << 0.0 << 0u
+            << 1;
+        QTest::newRow("blinker has period 2")
+            << 5 << 5 << QList<Drawing> { { 1, 2, { "OOO" } } } << 0.0 << 0u << 2;
+        QTest::newRow("pulsar has period 3")
+            << 19 << 19 << QList<Drawing> { { 3, 3, Pulsar } } << 0.0 << 0u << 3;
+        QTest::newRow("ten in a row become a pentadecathlon")
+            << 20 << 26 << QList<Drawing> { { 5, 12, { "OOOOOOOOOO" } } } << 0.0 << 0u << 15;
+        QTest::newRow("glider dies into a block at the border")
+            << 6 << 6 << QList<Drawing> { { 0, 0, { ".O.", "..O", "OOO" } } } << 0.0 << 0u << 1;
+        QTest::newRow("blinker on the left edge dies out")
+            << 5 << 5 << QList<Drawing> { { 0, 1, { "O", "O", "O" } } } << 0.0 << 0u << 1;
+        QTest::newRow("empty terrain")
+            << 4 << 3 << QList<Drawing> {} << 0.0 << 0u << 1;
+        for (unsigned seed : { 1u, 2u, 3u, 4u, 5u, 6u })
+            QTest::addRow("soup %u on 24 x 20", seed)
+                << 24 << 20 << QList<Drawing> {} << 0.35 << seed << -1;
+        for (unsigned seed : { 7u, 8u })
+            QTest::addRow("soup %u on 64 x 65", seed)
+                << 64 << 65 << QList<Drawing> {} << 0.3 << seed << -1;
+    }
+    void matchesFirstRepeat()
+    {
+        QFETCH(int, dimX);
+        QFETCH(int, dimY);
+        QFETCH(QList<Drawing>, drawings);
+        QFETCH(double, soup);
+        QFETCH(unsigned, seed);
+        QFETCH(int, period);
+        RecordingHost host;
+        Draw(dimX, dimY, drawings, soup, seed);
+
+        std::map<std::string, int> seen { { State(), 0 } };
+        std::optional<Settling> expected;
+        bool empty = false;
+        for (int step = 1; step <= 5000 && !expected; ++step) {
+            NextGeneration();
+            const auto [at, isNew] = seen.emplace(State(), step);
+            if (!isNew && step - at->second <= SettlingDetector::MaxPeriod) {
+                expected = Settling { at->second, step - at->second };
+                empty = Terrain.LiveCount() == 0;
+            }
+        }
+        QVERIFY2(expected, "the reference found no repeat");
+        if (period > 0)
+            QCOMPARE(expected->period, period);
+
+        // Found once the repeat is confirmed a period after it was first seen; an empty
+        // terrain as soon as a step leaves it so.
+        Draw(dimX, dimY, drawings, soup, seed);
+        std::int64_t step = 0;
+        while (!Settled() && step < expected->generation + 3 * expected->period + 2) {
+            NextGeneration();
+            ++step;
+        }
+        QVERIFY(Settled());
+        QCOMPARE(*Settled(), *expected);
+        QCOMPARE(step,
+            empty ? std::max<std::int64_t>(expected->generation, 1)
+                  : expected->generation + 2 * expected->period);
+    }
+
+    // The detector alone, on made-up hashes: a run of unique states, then a cycle.
+    void detectsCycleOfHashes_data()
+    {
+        QTest::addColumn<int>("prefix");
+        QTest::addColumn<int>("period");
+        QTest::addColumn<int>("fakePeriod"); // > 0: the prefix's hashes repeat with this period
+        QTest::addColumn<bool>("found");
+
+        QTest::newRow("still from the start") << 0 << 1 << 0 << true;
+        QTest::newRow("period 2 after 40") << 40 << 2 << 0 << true;
+        QTest::newRow("longest period") << 3000 << 1024 << 0 << true;
+        QTest::newRow("one period too long") << 3000 << 1025 << 0 << false;
+        QTest::newRow("hashes of differing states repeat") << 500 << 7 << 3 << true;
+        QTest::newRow("hashes repeat, long cycle after") << 200 << 999 << 5 << true;
+        QTest::newRow("hashes repeat, nothing after") << 300 << 1025 << 1 << false;
+    }
+    void detectsCycleOfHashes()
+    {
+        QFETCH(int, prefix);
+        QFETCH(int, period);
+        QFETCH(int, fakePeriod);
+        QFETCH(bool, found);
+        // In the prefix every state differs, but with a fake period their hashes repeat, so
+        // that only the exact comparison tells them apart.
+        auto state = [&](std::int64_t g) { return g < prefix ? g : prefix + (g - prefix) % period; };
+        auto hash = [&](std::int64_t g) {
+            const std::int64_t h = fakePeriod && g < prefix ? g % fakePeriod : 1000000 + state(g);
+            return std::uint64_t(h) * 0x9E3779B97F4A7C15ull;
+        };
+        SettlingDetector detector;
+        std::int64_t snapshot = -1;
+        const std::int64_t start = 100; // generation numbers need not start at 0
+        std::int64_t g = 0;
+        for (; g < prefix + 3 * period + 10 && !detector.Settled(); ++g) {
+            switch (detector.Observe(start + g, hash(g), 1)) {
+            case SettlingDetector::Ask::Nothing:
+                break;
+            case SettlingDetector::Ask::TakeSnapshot:
+                snapshot = state(g);
+                break;
+            case SettlingDetector::Ask::CompareSnapshot:
+                detector.Compared(state(g) == snapshot);
+                break;
+            }
+        }
+        QCOMPARE(detector.Settled().has_value(), found);
+        if (found) {
+            QCOMPARE(*detector.Settled(), (Settling { start + prefix, period }));
+            QCOMPARE(g, prefix + 2 * period + 1);
+        }
+    }
+
+    void gapStartsAgain()
+    {
+        SettlingDetector detector;
+        detector.Observe(10, 5, 1);
+        QCOMPARE(detector.Observe(12, 5, 1), SettlingDetector::Ask::Nothing);
+        QCOMPARE(detector.Observe(13, 5, 1), SettlingDetector::Ask::TakeSnapshot);
+        QCOMPARE(detector.Observe(14, 5, 1), SettlingDetector::Ask::CompareSnapshot);
+        detector.Compared(true);
+        QCOMPARE(*detector.Settled(), (Settling { 12, 1 }));
+    }
+
+    void editForgetsTheSettling()
+    {
+        RecordingHost host;
+        Draw(5, 5, { { 1, 2, { "OOO" } } }, 0, 0);
+        int told = 0;
+        SetSettlingListener([&] { ++told; });
+        for (int i = 0; i < 4; ++i)
+            NextGeneration();
+        QCOMPARE(*Settled(), (Settling { 0, 2 }));
+        QCOMPARE(told, 1);
+        RestartAnalysis();
+        QVERIFY(!Settled());
+        QCOMPARE(told, 2);
+        SetSettlingListener(nullptr);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettling)
+#include "tst_settling.moc"
