@@ -3,6 +3,7 @@
 #include "CellList.h"
 #include "CommandScope.h"
 #include "FrmLoadFile.h"
+#include "History.h"
 #include "MdlGame.h"
 #include "ProgramFolder.h"
 #include "SaveCodec.h"
@@ -117,6 +118,8 @@ void LoadFile()
         failed = true;
     }
     if (!failed && fileName.isEmpty())
+        return;
+    if (!failed && !BeginEdit())
         return;
 
     CommandScope scope;

@@ -1,6 +1,7 @@
 #include "FrmCmd.h"
 
 #include "Commands.h"
+#include "History.h"
 #include "MdlGame.h"
 #include "TextNumbers.h"
 #include "Toolkit.h"
@@ -206,6 +207,8 @@ void FrmCmd::CmdContinue_Click()
 
 void FrmCmd::CmdErase_Click()
 {
+    if (!MdlGame::BeginEdit())
+        return;
     MdlGame::ClearTerrain();
     Timer1->SetEnabled(false);
     MdlGame::ShowCounters();
@@ -213,6 +216,8 @@ void FrmCmd::CmdErase_Click()
 
 void FrmCmd::CmdRandom_Click()
 {
+    if (!MdlGame::BeginEdit())
+        return;
     MdlGame::RandomFill();
     MdlGame::ShowCounters();
 }
@@ -233,6 +238,8 @@ void FrmCmd::CmdResize_Click()
             DimensionTitle, Toolkit::Icon::Warning);
         return;
     }
+    if (!MdlGame::BeginEdit())
+        return;
     try {
         MdlGame::ResizeTerrain(*dimX, *dimY);
     } catch (const std::bad_alloc &) {

@@ -6,6 +6,7 @@
 #include "FrmLoupe.h"
 #include "FrmTaskBar.h"
 #include "MdlGame.h"
+#include "RunTools.h"
 #include "ShellHost.h"
 #include "Toolkit.h"
 #include "WindowHints.h"
@@ -111,6 +112,7 @@ void Main()
     // The task-bar window may be closed alone; the program ends only through ConfirmQuit.
     qApp->setQuitOnLastWindowClosed(false);
     InstallShellHost();
+    InstallRunTools();
 
     ResizeTerrain(100, 100);
     FrmCmd *panel = FrmCmd::Instance();

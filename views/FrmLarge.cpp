@@ -111,6 +111,12 @@ FrmLarge::FrmLarge()
     setFixedSize(Toolkit::TwipsToPixelsX(8595), Toolkit::TwipsToPixelsY(7335));
 }
 
+void FrmLarge::SetCaptionSuffix(const QString &suffix)
+{
+    captionSuffix_ = suffix;
+    setWindowTitle(QStringLiteral("Vue d'ensemble") + captionSuffix_);
+}
+
 void FrmLarge::Form_Paint()
 {
     update();

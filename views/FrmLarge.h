@@ -59,6 +59,9 @@ public:
     // returns the size really applied. The user cannot resize the window.
     QSize FitInnerSize(QSize wanted);
 
+    // Text after the window's own caption (what is known about the run), empty for none.
+    void SetCaptionSuffix(const QString &suffix);
+
     RectangleOutline Sh;
 
 protected:
@@ -83,4 +86,5 @@ private:
     // picture stays crisp at a fractional device pixel ratio; used when the painter does not
     // write straight into the window's backing store.
     QImage cells_;
+    QString captionSuffix_;
 };

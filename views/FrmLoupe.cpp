@@ -2,6 +2,7 @@
 
 #include "BackingImage.h"
 #include "FrmLarge.h"
+#include "History.h"
 #include "InputCodes.h"
 #include "MdlGame.h"
 #include "Toolkit.h"
@@ -247,6 +248,8 @@ void FrmLoupe::RefreshTerrain()
 
 void FrmLoupe::Img_Click(std::int16_t Index)
 {
+    if (!MdlGame::BeginEdit())
+        return;
     UpdateCell(Index, Toggle);
 }
 

@@ -1,0 +1,109 @@
+#include "History.h"
+
+#include "Analysis.h"
+
+namespace MdlGame {
+
+std::size_t EditState::Bytes() const
+{
+    return cells.Bytes() + sizeof(*this) - sizeof(cells) + windows.txtDimX.capacity()
+        + windows.txtDimY.capacity() + windows.lblCount.capacity() + windows.lblIte.capacity()
+        + windows.lblCountSelect.capacity();
+}
+
+EditHistory::EditHistory(std::size_t maxLevels, std::size_t maxBytes)
+    : maxLevels_(maxLevels)
+    , maxBytes_(maxBytes)
+{
+}
+
+void EditHistory::Record(EditState before)
+{
+    for (const EditState &state : redo_)
+        bytes_ -= state.Bytes();
+    redo_.clear();
+    Push(undo_, std::move(before));
+    Trim();
+}
+
+void EditHistory::Clear()
+{
+    undo_.clear();
+    redo_.clear();
+    bytes_ = 0;
+}
+
+std::optional<EditState> EditHistory::Undo(const std::function<EditState()> &present)
+{
+    return Move(undo_, redo_, present);
+}
+
+std::optional<EditState> EditHistory::Redo(const std::function<EditState()> &present)
+{
+    return Move(redo_, undo_, present);
+}
+
+std::optional<EditState> EditHistory::Move(
+    std::deque<EditState> &from, std::deque<EditState> &to, const std::function<EditState()> &present)
+{
+    if (from.empty())
+        return std::nullopt;
+    EditState now = present();
+    while (!from.empty() && from.back() == now) {
+        bytes_ -= from.back().Bytes();
+        from.pop_back();
+    }
+    if (from.empty())
+        return std::nullopt;
+    EditState target = std::move(from.back());
+    bytes_ -= target.Bytes();
+    from.pop_back();
+    if (Fits(now))
+        Push(to, std::move(now));
+    Trim();
+    return target;
+}
+
+void EditHistory::Push(std::deque<EditState> &onto, EditState state)
+{
+    bytes_ += state.Bytes();
+    onto.push_back(std::move(state));
+}
+
+// The oldest undo level first, then the farthest redo level.
+void EditHistory::Trim()
+{
+    while (!undo_.empty() && (undo_.size() > maxLevels_ || bytes_ > maxBytes_)) {
+        bytes_ -= undo_.front().Bytes();
+        undo_.pop_front();
+    }
+    while (!redo_.empty() && (redo_.size() > maxLevels_ || bytes_ > maxBytes_)) {
+        bytes_ -= redo_.front().Bytes();
+        redo_.pop_front();
+    }
+}
+
+namespace {
+
+std::function<bool()> &Recorder()
+{
+    static std::function<bool()> recorder;
+    return recorder;
+}
+
+} // namespace
+
+bool BeginEdit()
+{
+    if (Recorder() && !Recorder()())
+        return false;
+    RestartAnalysis();
+    return true;
+}
+
+void SetEditRecorder(std::function<bool()> recorder)
+{
+    Recorder() = std::move(recorder);
+}
+
+} // namespace MdlGame

@@ -1,0 +1,85 @@
+#pragma once
+
+// The undo and redo history of edits: whole states of the program, the newest last, within a
+// number of levels and a memory budget.
+
+#include "Snapshot.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace MdlGame {
+
+// What the windows show of a state besides the cells (texts in UTF-8).
+struct WindowState
+{
+    std::int32_t zoomLeft = 0;
+    std::int32_t zoomTop = 0;
+    std::string txtDimX;
+    std::string txtDimY;
+    std::string lblCount;
+    std::string lblIte;
+    std::string lblCountSelect;
+    bool operator==(const WindowState &) const = default;
+};
+
+struct EditState
+{
+    TerrainSnapshot cells;
+    std::int64_t generation = 0;
+    WindowState windows;
+    bool operator==(const EditState &) const = default;
+    std::size_t Bytes() const;
+};
+
+class EditHistory
+{
+public:
+    static constexpr std::size_t MaxLevels = 32;
+    static constexpr std::size_t MaxBytes = std::size_t(256) << 20;
+
+    explicit EditHistory(std::size_t maxLevels = MaxLevels, std::size_t maxBytes = MaxBytes);
+
+    // Whether a state of this size can be kept at all.
+    bool Fits(const EditState &state) const { return state.Bytes() <= maxBytes_; }
+    // The state before an edit: it becomes the newest undo level and the redo levels go. The
+    // oldest levels are dropped while the history is too deep or too large.
+    void Record(EditState before);
+    void Clear();
+
+    // The state to bring back, skipping levels equal to the present one (edits that changed
+    // nothing); present goes onto the other side. Empty when there is nothing to go back to.
+    std::optional<EditState> Undo(const std::function<EditState()> &present);
+    std::optional<EditState> Redo(const std::function<EditState()> &present);
+
+    std::size_t UndoLevels() const { return undo_.size(); }
+    std::size_t RedoLevels() const { return redo_.size(); }
+    std::size_t Bytes() const { return bytes_; }
+    std::size_t ByteLimit() const { return maxBytes_; }
+
+private:
+    std::optional<EditState> Move(std::deque<EditState> &from, std::deque<EditState> &to,
+        const std::function<EditState()> &present);
+    void Push(std::deque<EditState> &onto, EditState state);
+    void Trim();
+
+    std::size_t maxLevels_;
+    std::size_t maxBytes_;
+    std::deque<EditState> undo_; // newest at the back
+    std::deque<EditState> redo_; // next to redo at the back
+    std::size_t bytes_ = 0;
+};
+
+// Every change of cells by hand or by a command calls this first, before touching anything:
+// it keeps the state for undo (asking first when it cannot be kept) and forgets what was
+// learnt about the run. False: the user chose not to make the change.
+bool BeginEdit();
+// The shell keeps the history; without one (the headless runner, tests) an edit only restarts
+// the run's analysis.
+void SetEditRecorder(std::function<bool()> recorder);
+
+} // namespace MdlGame

@@ -1,0 +1,211 @@
+#include "RunTools.h"
+
+#include "Analysis.h"
+#include "FrmCmd.h"
+#include "FrmLarge.h"
+#include "FrmLoupe.h"
+#include "FrmPopulation.h"
+#include "MdlGame.h"
+#include "Toolkit.h"
+#include "ZoomArea.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QShortcut>
+#include <new>
+
+namespace MdlGame {
+
+namespace {
+
+EditHistory &TheHistory()
+{
+    static EditHistory history;
+    return history;
+}
+
+// The state as the last edit left it, taken when the first generation after it starts.
+std::optional<EditState> &ResetPoint()
+{
+    static std::optional<EditState> point;
+    return point;
+}
+
+std::string Utf8(const QString &text)
+{
+    return text.toStdString();
+}
+
+QString Text(const std::string &utf8)
+{
+    return QString::fromStdString(utf8);
+}
+
+bool RecordEdit()
+{
+    EditHistory &history = TheHistory();
+    EditState before = CaptureState();
+    ResetPoint().reset();
+    if (history.Fits(before)) {
+        history.Record(std::move(before));
+        return true;
+    }
+    const Toolkit::Answer answer = Toolkit::MsgBox(
+        QStringLiteral("Cette modification ne pourra pas être annulée : le terrain à garder "
+                       "(%1 Mio) dépasse la place de l'historique (%2 Mio), qui sera vidé. "
+                       "Faire la modification quand même ?")
+            .arg((before.Bytes() + (1 << 20) - 1) >> 20)
+            .arg(history.ByteLimit() >> 20),
+        QStringLiteral("Annulation impossible"), Toolkit::Icon::Question, Toolkit::Buttons::YesNo,
+        Toolkit::Answer::No);
+    if (answer != Toolkit::Answer::Yes)
+        return false;
+    history.Clear();
+    return true;
+}
+
+void ShowSettling()
+{
+    const std::optional<Settling> &settled = Settled();
+    FrmLarge::Instance()->SetCaptionSuffix(settled
+            ? QStringLiteral(" : stable depuis la génération %1 (période %2)")
+                  .arg(settled->generation)
+                  .arg(settled->period)
+            : QString());
+}
+
+// Keeps the panel's text boxes from taking the history's keys for their own undo.
+class HistoryKeysFirst : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const auto mods = key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+            if (key->key() == Qt::Key_Z
+                && (mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier)))
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void Restore(const std::optional<EditState> &state)
+{
+    if (state)
+        RestoreState(*state);
+}
+
+} // namespace
+
+void InstallRunTools()
+{
+    SetEditRecorder(RecordEdit);
+    SetRunStartListener([] { ResetPoint() = CaptureState(); });
+    SetSettlingListener(ShowSettling);
+
+    const std::pair<QKeySequence, void (*)()> keys[] = {
+        { QKeySequence(Qt::CTRL | Qt::Key_G), ShowPopulation },
+        { QKeySequence(Qt::CTRL | Qt::Key_Z), UndoEdit },
+        { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), RedoEdit },
+        { QKeySequence(Qt::CTRL | Qt::Key_R), ResetToLastEdit },
+    };
+    FrmCmd *panel = FrmCmd::Instance();
+    for (QWidget *window : { static_cast<QWidget *>(panel), static_cast<QWidget *>(FrmLarge::Instance()),
+             static_cast<QWidget *>(FrmLoupe::Instance()) })
+        for (const auto &[sequence, action] : keys)
+            QObject::connect(new QShortcut(sequence, window), &QShortcut::activated, window, action);
+    auto *filter = new HistoryKeysFirst(panel);
+    for (QLineEdit *box : panel->findChildren<QLineEdit *>())
+        box->installEventFilter(filter);
+}
+
+FrmPopulation *PopulationWindow()
+{
+    static FrmPopulation *window = new FrmPopulation(FrmCmd::Instance());
+    return window;
+}
+
+void ShowPopulation()
+{
+    PopulationWindow()->ShowInFront();
+}
+
+EditState CaptureState()
+{
+    const FrmCmd *panel = FrmCmd::Instance();
+    EditState state;
+    state.cells = TerrainSnapshot::Of(Terrain);
+    state.generation = GenerationCount;
+    state.windows = WindowState { ZoomArea.Left, ZoomArea.Top, Utf8(panel->TxtDimX->text()),
+        Utf8(panel->TxtDimY->text()), Utf8(panel->LblCount->text()), Utf8(panel->LblIte->text()),
+        Utf8(panel->LblCountSelect->text()) };
+    return state;
+}
+
+void RestoreState(const EditState &state)
+{
+    FrmCmd *panel = FrmCmd::Instance();
+    panel->Timer1->SetEnabled(false);
+    if (state.cells.DimX() != Terrain.DimX() || state.cells.DimY() != Terrain.DimY()) {
+        try {
+            ResizeTerrain(state.cells.DimX(), state.cells.DimY());
+        } catch (const std::bad_alloc &) {
+            Toolkit::MsgBox(QStringLiteral("La mémoire ne suffit pas pour revenir à un terrain "
+                                           "de %1 x %2 cellules. Le terrain reste tel qu'il était.")
+                                .arg(state.cells.DimX())
+                                .arg(state.cells.DimY()),
+                QStringLiteral("Annulation impossible"), Toolkit::Icon::Warning);
+            return;
+        }
+    }
+    state.cells.RestoreInto(Terrain);
+    GenerationCount = state.generation;
+    // The zoom area's extent is the zoom window's own; its place comes back.
+    ZoomArea.Left = state.windows.zoomLeft;
+    ZoomArea.Top = state.windows.zoomTop;
+    FitZoomArea();
+    RefreshViews();
+    panel->TxtDimX->setText(Text(state.windows.txtDimX));
+    panel->TxtDimY->setText(Text(state.windows.txtDimY));
+    panel->LblCount->SetCaption(Text(state.windows.lblCount));
+    panel->LblIte->SetCaption(Text(state.windows.lblIte));
+    panel->LblCountSelect->SetCaption(Text(state.windows.lblCountSelect));
+    RestartAnalysis();
+    ResetPoint().reset();
+}
+
+void UndoEdit()
+{
+    Restore(TheHistory().Undo(CaptureState));
+}
+
+void RedoEdit()
+{
+    Restore(TheHistory().Redo(CaptureState));
+}
+
+void ResetToLastEdit()
+{
+    if (!ResetPoint() || *ResetPoint() == CaptureState())
+        return;
+    const EditState point = *ResetPoint();
+    if (BeginEdit())
+        RestoreState(point);
+}
+
+void SetHistoryLimits(std::size_t levels, std::size_t bytes)
+{
+    TheHistory() = EditHistory(levels, bytes);
+}
+
+const EditHistory &History()
+{
+    return TheHistory();
+}
+
+} // namespace MdlGame

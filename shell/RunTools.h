@@ -1,0 +1,34 @@
+#pragma once
+
+// What the user has beside the simulation itself: the population plot, the settling notice in
+// the overview's caption, and undo, redo and reset of edits, with their shortcuts.
+
+#include "History.h"
+
+class FrmPopulation;
+
+namespace MdlGame {
+
+// Installs the history's recorder, the listeners and the shortcuts (Ctrl+G, Ctrl+Z,
+// Ctrl+Shift+Z, Ctrl+R) in the panel, the overview and the zoom window.
+void InstallRunTools();
+
+// Opens the population window (created owned by the panel on first use).
+void ShowPopulation();
+FrmPopulation *PopulationWindow();
+
+// Each stops the simulation and brings back a whole state: cells, dimensions, zoom area,
+// dimension boxes, GenerationCount and labels. Nothing happens when there is nothing to go
+// back to.
+void UndoEdit();
+void RedoEdit();
+// Back to the terrain as the last edit left it, with its generation number; an edit itself.
+void ResetToLastEdit();
+
+EditState CaptureState();
+void RestoreState(const EditState &state);
+// For tests: the history's limits (levels, bytes), the history emptied.
+void SetHistoryLimits(std::size_t levels, std::size_t bytes);
+const EditHistory &History();
+
+} // namespace MdlGame
