@@ -1,0 +1,418 @@
+#include "Analysis.h"
+#include "BoxDriver.h"
+#include "Commands.h"
+#include "FrmCmd.h"
+#include "FrmLarge.h"
+#include "FrmLoadFile.h"
+#include "FrmLoupe.h"
+#include "FrmPopulation.h"
+#include "Main.h"
+#include "MdlGame.h"
+#include "RunTools.h"
+#include "Toolkit.h"
+#include "ZoomArea.h"
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace MdlGame;
+
+namespace {
+
+// Everything an undo must bring back, read straight from the terrain and the windows.
+struct Observed
+{
+    int dimX;
+    int dimY;
+    QList<QPoint> live;
+    qint64 generation;
+    int zoomLeft;
+    int zoomTop;
+    QStringList texts; // dimension boxes and labels
+    bool operator==(const Observed &) const = default;
+};
+
+Observed Observe()
+{
+    Observed seen { Terrain.DimX(), Terrain.DimY(), {}, GenerationCount, ZoomArea.Left,
+        ZoomArea.Top, {} };
+    for (int x = 0; x < Terrain.DimX(); ++x)
+        for (int y = 0; y < Terrain.DimY(); ++y)
+            if (Terrain(x, y).Current == True)
+                seen.live << QPoint(x, y);
+    const FrmCmd *panel = FrmCmd::Instance();
+    seen.texts << panel->TxtDimX->text() << panel->TxtDimY->text() << panel->LblCount->text()
+               << panel->LblIte->text() << panel->LblCountSelect->text();
+    return seen;
+}
+
+char *Describe(const Observed &seen)
+{
+    QStringList cells;
+    for (const QPoint &p : seen.live.mid(0, 12))
+        cells << QStringLiteral("%1,%2").arg(p.x()).arg(p.y());
+    return qstrdup(qPrintable(QStringLiteral("%1 x %2, %3 live (%4), generation %5, zoom at %6,%7, %8")
+                                  .arg(seen.dimX)
+                                  .arg(seen.dimY)
+                                  .arg(seen.live.size())
+                                  .arg(cells.join(' '))
+                                  .arg(seen.generation)
+                                  .arg(seen.zoomLeft)
+                                  .arg(seen.zoomTop)
+                                  .arg(seen.texts.join(" | "))));
+}
+
+// A click on the zoom window's image of cell (x, y).
+void Click(int x, int y)
+{
+    FrmLoupe::Instance()->Img_Click(
+        std::int16_t((y - ZoomArea.Top) * (ZoomArea.Width + 1) + (x - ZoomArea.Left)));
+}
+
+} // namespace
+
+namespace QTest {
+template <>
+char *toString(const Observed &seen)
+{
+    return Describe(seen);
+}
+} // namespace QTest
+
+class TestRunTools : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    // Runs one action of a sequence: "click X,Y", "step N", "erase", "random", "dims WxH" (typed
+    // into the boxes), "validate",
+    // "load NAME", "undo N", "redo N", "reset", "zoom X,Y" (moves the zoom area), "mark NAME".
+    void Do(const QString &action, QMap<QString, Observed> &marks)
+    {
+        const QStringList words = action.split(' ');
+        const QString verb = words[0];
+        const QString arg = words.value(1);
+        const int count = arg.toInt() > 0 ? arg.toInt() : 1;
+        FrmCmd *panel = FrmCmd::Instance();
+        if (verb == "click") {
+            const QStringList xy = arg.split(',');
+            Click(xy[0].toInt(), xy[1].toInt());
+        } else if (verb == "clicks") {
+            for (int i = 0; i < count; ++i)
+                Click(i % 10, i / 10);
+        } else if (verb == "step") {
+            for (int i = 0; i < count; ++i)
+                panel->CmdRestart->click();
+        } else if (verb == "erase") {
+            panel->CmdErase->click();
+        } else if (verb == "random") {
+            panel->CmdRandom->click();
+        } else if (verb == "dims") {
+            const QStringList wh = arg.split('x');
+            panel->TxtDimX->setText(wh[0]);
+            panel->TxtDimY->setText(wh[1]);
+        } else if (verb == "validate") {
+            panel->CmdResize->click();
+        } else if (verb == "type") {
+            panel->TxtDimX->setText(arg);
+        } else if (verb == "zoom") {
+            const QStringList xy = arg.split(',');
+            ZoomArea.Left = xy[0].toInt();
+            ZoomArea.Top = xy[1].toInt();
+            FitZoomArea();
+        } else if (verb == "load") {
+            TestSupport::BoxDriver driver;
+            driver.Then([&](QWidget *box) {
+                auto *dialog = qobject_cast<FrmLoadFile *>(box);
+                const auto items = dialog->Lst->findItems(FrmLoadFile::EntryFor(arg), Qt::MatchExactly);
+                if (items.size() == 1)
+                    dialog->Lst->setCurrentItem(items.front());
+                dialog->CmdOpen->click();
+            });
+            LoadFile();
+            QCOMPARE(driver.Pending(), 0);
+        } else if (verb == "undo") {
+            for (int i = 0; i < count; ++i)
+                UndoEdit();
+        } else if (verb == "redo") {
+            for (int i = 0; i < count; ++i)
+                RedoEdit();
+        } else if (verb == "reset") {
+            ResetToLastEdit();
+        } else if (verb == "mark") {
+            marks[arg] = Observe();
+        } else {
+            QFAIL(qPrintable("unknown action " + action));
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        Toolkit::SetProgramDirectory(dir.path());
+        QFile list(dir.filePath("pair.txt"));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("12\n7\n1,1\n2,1\n");
+        list.close();
+        SetProgramEnd([] { });
+        Main();
+        // The zoom window lays out its grid of cells shortly after it is created.
+        QTRY_VERIFY(ZoomArea.Width > 0 && ZoomArea.Height > 0);
+    }
+
+    void init()
+    {
+        SetHistoryLimits(EditHistory::MaxLevels, EditHistory::MaxBytes);
+        FrmCmd *panel = FrmCmd::Instance();
+        panel->TxtDimX->setText("100");
+        panel->TxtDimY->setText("100");
+        panel->CmdResize->click();
+        ZoomArea.Left = ZoomArea.Top = 0;
+        FitZoomArea();
+        SetHistoryLimits(EditHistory::MaxLevels, EditHistory::MaxBytes);
+    }
+
+    void sequences_data()
+    {
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<QString>("expected"); // the mark the state must equal at the end
+
+        QTest::newRow("a click undone") << QStringList { "mark A", "click 5,5", "undo" } << "A";
+        QTest::newRow("a click undone and redone")
+            << QStringList { "click 5,5", "mark B", "undo", "redo" } << "B";
+        QTest::newRow("generations run since are dropped with the edit")
+            << QStringList { "click 1,2", "click 2,2", "click 3,2", "step 3", "mark A",
+                   "click 9,9", "step 5", "undo" }
+            << "A";
+        QTest::newRow("generations alone are no undo step")
+            << QStringList { "click 1,2", "mark A", "click 2,2", "click 3,2", "step 7", "undo 2" }
+            << "A";
+        QTest::newRow("erase undone brings back the count and the labels")
+            << QStringList { "click 1,2", "click 2,2", "click 3,2", "step 4", "mark A", "erase",
+                   "undo" }
+            << "A";
+        QTest::newRow("random fill undone") << QStringList { "mark A", "random", "undo" } << "A";
+        QTest::newRow("random fill redone")
+            << QStringList { "random", "mark B", "undo", "redo" } << "B";
+        QTest::newRow("resize undone: dimensions, boxes, zoom area")
+            << QStringList { "zoom 40,30", "click 45,35", "dims 30x20", "mark A", "validate", "undo" }
+            << "A";
+        QTest::newRow("resize redone")
+            << QStringList { "click 45,35", "dims 30x20", "validate", "mark B", "undo", "redo" }
+            << "B";
+        QTest::newRow("boxes typed in come back as they were")
+            << QStringList { "type 77", "mark A", "click 1,1", "type 88", "undo" } << "A";
+        QTest::newRow("load undone")
+            << QStringList { "click 50,50", "mark A", "load pair.txt", "undo" } << "A";
+        QTest::newRow("load redone")
+            << QStringList { "load pair.txt", "mark B", "undo", "redo" } << "B";
+        QTest::newRow("a new edit drops what could be redone")
+            << QStringList { "click 1,1", "undo", "click 2,2", "mark B", "redo" } << "B";
+        QTest::newRow("undo past the first edit does nothing")
+            << QStringList { "mark A", "click 1,1", "undo 3" } << "A";
+        QTest::newRow("redo without undo does nothing")
+            << QStringList { "click 1,1", "mark B", "redo" } << "B";
+        QTest::newRow("32 levels, the oldest dropped")
+            << QStringList { "click 60,60", "mark A", "clicks 32", "undo 40" } << "A";
+        QTest::newRow("reset brings back the last edit with its generation")
+            << QStringList { "click 1,2", "click 2,2", "click 3,2", "step 2", "click 8,8", "mark A",
+                   "step 9", "reset" }
+            << "A";
+        QTest::newRow("reset is undone like an edit")
+            << QStringList { "click 1,2", "click 2,2", "click 3,2", "step 5", "mark B", "reset",
+                   "undo" }
+            << "B";
+        QTest::newRow("reset without generations since does nothing")
+            << QStringList { "click 1,2", "step 3", "click 4,4", "mark A", "reset" } << "A";
+        QTest::newRow("undo brings back what a reset then starts from")
+            << QStringList { "click 1,2", "click 2,2", "click 3,2", "mark A", "click 7,7",
+                   "undo", "step 3", "reset" }
+            << "A";
+    }
+    void sequences()
+    {
+        QFETCH(QStringList, actions);
+        QFETCH(QString, expected);
+        QMap<QString, Observed> marks;
+        for (const QString &action : actions) {
+            Do(action, marks);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(marks.contains(expected));
+        QCOMPARE(Observe(), marks[expected]);
+        QVERIFY(!FrmCmd::Instance()->Timer1->Enabled());
+    }
+
+    void undoStopsTheSimulation()
+    {
+        Click(3, 3);
+        FrmCmd::Instance()->CmdContinue->click();
+        UndoEdit();
+        QVERIFY(!FrmCmd::Instance()->Timer1->Enabled());
+        QVERIFY(Observe().live.isEmpty());
+    }
+
+    // Memory is the other limit: the oldest levels go first.
+    void byteBudgetDropsOldest()
+    {
+        Click(9, 9);
+        const std::size_t one = CaptureState().Bytes(); // every state below has one tile
+        SetHistoryLimits(EditHistory::MaxLevels, 3 * one + one / 2);
+        for (int i = 0; i < 6; ++i)
+            Click(i, 0);
+        QCOMPARE(History().UndoLevels(), std::size_t(3));
+        QVERIFY(History().Bytes() <= 3 * one + one / 2);
+        UndoEdit();
+        UndoEdit();
+        UndoEdit();
+        QCOMPARE(Observe().live.size(), 4);
+        UndoEdit(); // nothing older is kept
+        QCOMPARE(Observe().live.size(), 4);
+    }
+
+    void tooLargeAsksFirst_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("liveAfter");
+        QTest::newRow("no: nothing changes") << "Non" << 1;
+        QTest::newRow("yes: done, and cannot be undone") << "Oui" << 0;
+    }
+    void tooLargeAsksFirst()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, liveAfter);
+        Click(2, 2);
+        SetHistoryLimits(EditHistory::MaxLevels, 16);
+        TestSupport::BoxDriver driver;
+        driver.Answer(answer);
+        FrmCmd::Instance()->CmdErase->click();
+        QCOMPARE(driver.Seen().size(), 1);
+        QCOMPARE(driver.Seen()[0].title, "Annulation impossible");
+        QVERIFY(driver.Seen()[0].text.startsWith("Cette modification ne pourra pas être annulée"));
+        QCOMPARE(QString(driver.Seen()[0].defaultButton).remove('&'), "Non");
+        QCOMPARE(Observe().live.size(), liveAfter);
+        UndoEdit();
+        QCOMPARE(Observe().live.size(), liveAfter);
+    }
+
+    // Ctrl+Z, Ctrl+Shift+Z and Ctrl+R in each of the three windows, even from a text box.
+    void keys_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("panel") << "FrmCmd";
+        QTest::newRow("panel, in a text box") << "TxtFreq";
+        QTest::newRow("overview") << "FrmLarge";
+        QTest::newRow("zoom") << "FrmLoupe";
+    }
+    void keys()
+    {
+        QFETCH(QString, window);
+        QWidget *target = window == "FrmCmd" ? static_cast<QWidget *>(FrmCmd::Instance())
+            : window == "FrmLarge"           ? static_cast<QWidget *>(FrmLarge::Instance())
+            : window == "FrmLoupe"           ? static_cast<QWidget *>(FrmLoupe::Instance())
+                                             : FrmCmd::Instance()->TxtFreq;
+        target->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(target->window()));
+        target->setFocus();
+        Click(1, 2);
+        Click(2, 2);
+        Click(3, 2);
+        QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(Observe().live.size(), 2);
+        QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(Observe().live.size(), 3);
+        FrmCmd::Instance()->CmdRestart->click();
+        QCOMPARE(GenerationCount, 1);
+        QTest::keyClick(target, Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(GenerationCount, 0);
+        QCOMPARE(Observe().live, (QList<QPoint> { { 1, 2 }, { 2, 2 }, { 3, 2 } }));
+        QCOMPARE(FrmCmd::Instance()->TxtFreq->text(), "100");
+    }
+
+    void populationWindowFromEveryWindow_data() { keys_data(); }
+    void populationWindowFromEveryWindow()
+    {
+        QFETCH(QString, window);
+        PopulationWindow()->hide();
+        QWidget *target = window == "FrmCmd" ? static_cast<QWidget *>(FrmCmd::Instance())
+            : window == "FrmLarge"           ? static_cast<QWidget *>(FrmLarge::Instance())
+            : window == "FrmLoupe"           ? static_cast<QWidget *>(FrmLoupe::Instance())
+                                             : FrmCmd::Instance()->TxtFreq;
+        target->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(target->window()));
+        QTest::keyClick(target, Qt::Key_G, Qt::ControlModifier);
+        FrmPopulation *plot = PopulationWindow();
+        QTRY_VERIFY(plot->isVisible());
+        QCOMPARE(plot->windowTitle(), "Population");
+        QCOMPARE(plot->parentWidget(), FrmCmd::Instance());
+        QVERIFY(plot->isWindow());
+        QVERIFY(!plot->ShowsInTaskbar());
+    }
+
+    void populationWindowKeepsItsPlace()
+    {
+        FrmPopulation *plot = PopulationWindow();
+        plot->ShowInFront();
+        QVERIFY(QTest::qWaitForWindowExposed(plot));
+        plot->move(plot->pos() + QPoint(37, 21));
+        const QPoint place = plot->pos();
+        plot->close();
+        QVERIFY(!plot->isVisible());
+        ShowPopulation();
+        QVERIFY(QTest::qWaitForWindowExposed(plot));
+        QTRY_COMPARE(plot->pos(), place);
+    }
+
+    // The overview's caption tells the settling until the next edit; nothing stops.
+    void captionTellsTheSettling()
+    {
+        Click(1, 2);
+        Click(2, 2);
+        Click(3, 2);
+        FrmCmd::Instance()->CmdContinue->click();
+        for (int i = 0; i < 4; ++i)
+            FrmCmd::Instance()->CmdRestart->click();
+        QCOMPARE(FrmLarge::Instance()->windowTitle(),
+            "Vue d'ensemble : stable depuis la génération 0 (période 2)");
+        QVERIFY(FrmCmd::Instance()->Timer1->Enabled());
+        FrmCmd::Instance()->CmdSleep->click();
+        Click(8, 8);
+        QCOMPARE(FrmLarge::Instance()->windowTitle(), "Vue d'ensemble");
+    }
+
+    // The plot draws the series: a one-generation spike reaches the top of its column, and the
+    // settling point is marked.
+    void plotShowsSpikeAndSettling()
+    {
+        // A lone row of three on an otherwise empty terrain: a blinker, settled at once. Then
+        // a random fill, a spike of live cells for one generation.
+        Click(1, 2);
+        Click(2, 2);
+        Click(3, 2);
+        for (int i = 0; i < 5; ++i)
+            FrmCmd::Instance()->CmdRestart->click();
+        QVERIFY(Settled());
+        QImage image(600, 320, QImage::Format_RGB32);
+        QPainter painter(&image);
+        PopulationWindow()->Render(painter, image.size());
+        painter.end();
+        int line = 0, marker = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                line += image.pixel(x, y) == qRgb(0x1F, 0x4E, 0x9A);
+                marker += image.pixel(x, y) == qRgb(0xC0, 0x20, 0x20);
+            }
+        QVERIFY(line > 100);
+        QVERIFY(marker > 50);
+    }
+};
+
+QTEST_MAIN(TestRunTools)
+#include "tst_runtools.moc"
