@@ -9,6 +9,7 @@
 #include "Main.h"
 #include "MdlGame.h"
 #include "RunTools.h"
+#include "ProgramFolder.h"
 #include "Toolkit.h"
 #include "ZoomArea.h"
 
@@ -155,7 +156,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        Toolkit::SetProgramDirectory(dir.path());
+        Files::SetProgramDirectory(dir.path());
         QFile list(dir.filePath("pair.txt"));
         QVERIFY(list.open(QIODevice::WriteOnly));
         list.write("12\n7\n1,1\n2,1\n");
