@@ -2,6 +2,7 @@
 
 #include "Analysis.h"
 #include "PlotAxis.h"
+#include "WindowHints.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -62,6 +63,8 @@ void FrmPopulation::showEvent(QShowEvent *event)
     const qreal rate = on && on->refreshRate() > 1 ? on->refreshRate() : 60;
     refresh_.start(std::max(1, int(std::lround(1000 / rate))));
     paintedRevision_ = ~std::uint64_t(0);
+    // Without a task-bar button a minimised window could not be brought back.
+    Toolkit::AskForCloseButtonOnly(this);
     Toolkit::Form::showEvent(event);
 }
 
