@@ -17,21 +17,6 @@ namespace MdlGame {
 
 namespace {
 
-Toolkit::Icon IconOf(Codec::BoxIcon icon)
-{
-    switch (icon) {
-    case Codec::BoxIcon::Critical:
-        return Toolkit::Icon::Critical;
-    case Codec::BoxIcon::Warning:
-        return Toolkit::Icon::Warning;
-    case Codec::BoxIcon::Information:
-        return Toolkit::Icon::Information;
-    case Codec::BoxIcon::Question:
-        return Toolkit::Icon::Question;
-    }
-    return Toolkit::Icon::None;
-}
-
 // The reader's refusals and damaged-row notices, each a box waiting for its OK. A file with
 // thousands of damaged rows would hold the user at thousands of boxes: after a few, one
 // question offers to load the rest without them.
@@ -56,7 +41,7 @@ public:
             }
             ++rowBoxes_;
         }
-        Toolkit::MsgBox(message.text, message.title, IconOf(message.icon));
+        Toolkit::MsgBox(message.text, message.title, message.icon);
     }
 
 private:

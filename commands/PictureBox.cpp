@@ -3,17 +3,16 @@
 #include "Host.h"
 #include "Picture.h"
 #include "RunTimeError.h"
+#include "TerrainLimits.h"
 #include "WholeFiles.h"
 
 #include <QPainter>
 
 namespace {
 
-constexpr int MaxSide = 32767;
-
 void CheckSize(int width, int height)
 {
-    if (width < 1 || height < 1 || width > MaxSide || height > MaxSide)
+    if (width < 1 || height < 1 || width > MdlGame::MaxDimension || height > MdlGame::MaxDimension)
         throw MdlGame::RunTimeError(MdlGame::ErrorCode::Overflow);
 }
 

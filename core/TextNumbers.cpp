@@ -21,38 +21,11 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Walks the text, skipping blanks, and hands out the characters that follow.
-class Reader
+std::size_t SkipDigits(std::string_view text, std::size_t i)
 {
-public:
-    explicit Reader(std::string_view text)
-        : text_(text)
-    { }
-    char Peek()
-    {
-        while (pos_ < text_.size() && IsBlank(text_[pos_]))
-            ++pos_;
-        return pos_ < text_.size() ? text_[pos_] : '\0';
-    }
-    void Take() { ++pos_; }
-    std::size_t Mark() const { return pos_; }
-    void Reset(std::size_t mark) { pos_ = mark; }
-
-private:
-    std::string_view text_;
-    std::size_t pos_ = 0;
-};
-
-// Appends the digits that follow; returns how many.
-std::size_t TakeDigits(Reader &in, std::string &out)
-{
-    std::size_t count = 0;
-    while (IsDigit(in.Peek())) {
-        out += in.Peek();
-        in.Take();
-        ++count;
-    }
-    return count;
+    while (i < text.size() && IsDigit(text[i]))
+        ++i;
+    return i;
 }
 
 // Where the first significant digit stands relative to the point (1 for "5", 0 for "0.5",
@@ -60,7 +33,7 @@ std::size_t TakeDigits(Reader &in, std::string &out)
 // from an underflow.
 long long Magnitude(const std::string &number)
 {
-    const std::size_t e = number.find('e');
+    const std::size_t e = number.find_first_of("eE");
     const std::string mantissa = number.substr(0, e);
     long long exponent = 0;
     if (e != std::string::npos) {
@@ -83,43 +56,61 @@ long long Magnitude(const std::string &number)
 
 } // namespace
 
-double LeadingNumber(std::string_view text)
+Decimal ScanDecimal(std::string_view text)
 {
-    Reader in(text);
-    bool negative = false;
-    if (in.Peek() == '+' || in.Peek() == '-') {
-        negative = in.Peek() == '-';
-        in.Take();
-    }
-    // The number without blanks or sign, in the form from_chars reads.
-    std::string number;
-    std::size_t digits = TakeDigits(in, number);
-    if (in.Peek() == '.') {
-        in.Take();
-        number += '.';
-        digits += TakeDigits(in, number);
+    std::size_t i = 0;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    const std::size_t start = i;
+    i = SkipDigits(text, i);
+    std::size_t digits = i - start;
+    if (i < text.size() && text[i] == '.') {
+        const std::size_t fraction = ++i;
+        i = SkipDigits(text, i);
+        digits += i - fraction;
     }
     if (digits == 0)
-        return 0.0;
-    if (in.Peek() == 'e' || in.Peek() == 'E') {
-        const std::size_t mark = in.Mark();
-        std::string exponent = "e";
-        in.Take();
-        if (in.Peek() == '+' || in.Peek() == '-') {
-            exponent += in.Peek();
-            in.Take();
-        }
-        if (TakeDigits(in, exponent) > 0)
-            number += exponent;
-        else
-            in.Reset(mark); // "12e" is 12: the e could not continue the number
+        return {};
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t e = i + 1;
+        if (e < text.size() && (text[e] == '+' || text[e] == '-'))
+            ++e;
+        const std::size_t end = SkipDigits(text, e);
+        if (end > e)
+            i = end; // "12e" is 12: the e could not continue the number
     }
+    const std::string_view number = text.substr(start, i - start);
     double value = 0.0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    (void)end;
-    if (error == std::errc::result_out_of_range)
-        value = Magnitude(number) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-    return negative ? -value : value;
+    // Whole numbers, nearly every item of a real list, without from_chars' slower general path.
+    if (number.size() == digits && digits <= 15) {
+        long long whole = 0;
+        for (char c : number)
+            whole = whole * 10 + (c - '0');
+        value = double(whole);
+    } else {
+        // The grammar is checked above: from_chars alone would also take "inf", "nan" and
+        // hexadecimal forms.
+        const auto [end, error]
+            = std::from_chars(number.data(), number.data() + number.size(), value);
+        (void)end;
+        if (error == std::errc::result_out_of_range)
+            value = Magnitude(std::string(number)) > 0 ? std::numeric_limits<double>::infinity()
+                                                       : 0.0;
+    }
+    return { i, negative ? -value : value };
+}
+
+double LeadingNumber(std::string_view text)
+{
+    // Blanks are skipped wherever they stand: the number is read from the text without them.
+    std::string compact;
+    compact.reserve(text.size());
+    for (char c : text) {
+        if (!IsBlank(c))
+            compact += c;
+    }
+    return ScanDecimal(compact).value;
 }
 
 std::optional<std::int32_t> PeriodMilliseconds(std::string_view text)

@@ -4,9 +4,9 @@
 #include "RowBand.h"
 #include "RunTimeError.h"
 #include "TerrainSize.h"
+#include "TextNumbers.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -27,66 +27,15 @@ constexpr std::size_t MaxItemLength = 256;
     throw RunTimeError(ErrorCode::TypeMismatch);
 }
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-std::size_t SkipDigits(std::string_view text, std::size_t i)
-{
-    while (i < text.size() && IsDigit(text[i]))
-        ++i;
-    return i;
-}
-
-// A decimal number with optional sign, fraction and exponent, rounded half to even. from_chars
-// alone would also take "inf", "nan" and hexadecimal forms, hence the grammar check first.
+// A decimal number with optional sign, fraction and exponent, rounded half to even.
 double ParseItem(std::string_view text)
 {
-    std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    const std::size_t intStart = i;
-    i = SkipDigits(text, i);
-    std::size_t digits = i - intStart;
-    if (i < text.size() && text[i] == '.') {
-        const std::size_t fracStart = ++i;
-        i = SkipDigits(text, i);
-        digits += i - fracStart;
-    }
-    if (digits == 0)
+    const TextNumbers::Decimal number = TextNumbers::ScanDecimal(text);
+    if (number.length == 0 || number.length != text.size())
         NotANumber();
-    bool negativeExponent = false;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            negativeExponent = text[i++] == '-';
-        const std::size_t expStart = i;
-        i = SkipDigits(text, i);
-        if (i == expStart)
-            NotANumber();
-    }
-    if (i != text.size())
-        NotANumber();
-    // Whole numbers, nearly every item of a real list, without from_chars' slower general path.
-    if (i == intStart + digits && digits <= 15) {
-        long long whole = 0;
-        for (std::size_t k = intStart; k < i; ++k)
-            whole = whole * 10 + (text[k] - '0');
-        return text.front() == '-' ? -double(whole) : double(whole);
-    }
-    if (text.front() == '+')
-        text.remove_prefix(1);
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error == std::errc::result_out_of_range) {
-        if (negativeExponent)
-            return 0.0;
+    if (std::isinf(number.value))
         throw RunTimeError(ErrorCode::Overflow);
-    }
-    if (error != std::errc() || end != text.data() + text.size())
-        NotANumber();
-    return std::nearbyint(value);
+    return std::nearbyint(number.value);
 }
 
 // Takes the items one by one: the width, the height, then x and y of each live cell.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Terrain.h"
+#include "TerrainLimits.h"
 
 #include <QString>
 #include <cstdint>
@@ -10,7 +11,7 @@
 
 namespace Patterns {
 
-inline constexpr int MaxDimension = 32767;
+using MdlGame::MaxDimension;
 
 // Every refusal of a pattern file or of its placement; the message is French, ready to show.
 class PatternError : public std::runtime_error

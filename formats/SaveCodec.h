@@ -3,6 +3,7 @@
 // The save file (".kox"): a 13-byte header and one checked record per row, plain (version 1,
 // one bit per cell) or compressed (version 2, runs of at most eight cells as 4-bit digits).
 
+#include "BoxIcon.h"
 #include "Terrain.h"
 
 #include <QByteArray>
@@ -13,7 +14,7 @@ namespace Codec {
 
 using MdlGame::TerrainArray;
 
-enum class BoxIcon { Critical, Warning, Information, Question };
+using MdlGame::BoxIcon;
 
 // One of the reader's four messages, as the load command shows it in a box.
 struct ReaderMessage

@@ -3,10 +3,11 @@
 // Dimensions and terrains coming from files: every reader checks and allocates the same way,
 // so that a bad size is always a run-time error and never reaches ResizeTerrain.
 
+#include "TerrainLimits.h"
+
 namespace Codec {
 
-// Largest width or height a file may give: the save file's 16-bit signed arithmetic.
-inline constexpr int MaxDimension = 32767;
+using MdlGame::MaxDimension;
 
 // value as a terrain dimension, already rounded. Throws MdlGame::RunTimeError 6 (overflow)
 // outside the 16-bit signed range and 9 (subscript) for 0 and below.

@@ -3,6 +3,8 @@
 // The thin layer over Qt that every window and command stands on: boxes, twips, the event
 // pass, the time of day. The program's folder and its files are the file layer's.
 
+#include "BoxIcon.h"
+
 #include <QString>
 #include <optional>
 
@@ -11,7 +13,7 @@ class QWidget;
 
 namespace Toolkit {
 
-enum class Icon { None, Critical, Warning, Information, Question };
+using Icon = MdlGame::BoxIcon;
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class Answer { Ok, Cancel, Yes, No };
 
