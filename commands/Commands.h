@@ -19,6 +19,10 @@ void LoadFile();
 // the panel's commands and the views' clicks are dropped meanwhile.
 bool CommandInProgress();
 
+// Loads the file at path (any folder) as LoadFile loads the file chosen in its dialog, by the
+// last three characters of its name, with the same messages. Returns false after a failure.
+bool LoadFileAt(const QString &path);
+
 // Exports the terrain through Pict as name + ".bmp" in the program directory, white alive and
 // black dead. Throws RunTimeError.
 void ExportPicture(const QString &name);

@@ -47,6 +47,8 @@ FrmLoadFile::FrmLoadFile(QWidget *parent)
 
 QString FrmLoadFile::EntryFor(const QString &fileName)
 {
+    if (const QString pattern = PatternEntryFor(fileName); !pattern.isEmpty())
+        return pattern;
     // A bare "kox" has no name part to drop its four characters from: not listed.
     if (fileName.size() < 4)
         return {};
@@ -57,16 +59,40 @@ QString FrmLoadFile::EntryFor(const QString &fileName)
     return type.toUpper() + QLatin1Char(' ') + fileName.left(fileName.size() - 4);
 }
 
+QString FrmLoadFile::PatternEntryFor(const QString &fileName)
+{
+    static const std::pair<const char *, const char *> labels[] = {
+        { ".rle", "RLE " }, { ".cells", "CELL" }, { ".lif", "LIF " }, { ".life", "LIF " },
+        { ".mc", "MC  " },
+    };
+    QString name = fileName;
+    if (name.endsWith(QLatin1String(".gz"), Qt::CaseInsensitive))
+        name.chop(3);
+    for (const auto &[ending, label] : labels) {
+        if (name.size() > qsizetype(qstrlen(ending))
+            && name.endsWith(QLatin1String(ending), Qt::CaseInsensitive))
+            return QLatin1String(label) + name.chopped(qsizetype(qstrlen(ending)));
+    }
+    return {};
+}
+
 void FrmLoadFile::Form_Load()
 {
-    QStringList entries;
+    // Each entry keeps the name of its file: a pattern's entry does not spell its ending, and
+    // "gun.rle" and "gun.rle.gz" both read "RLE gun".
+    QList<std::pair<QString, QString>> entries;
     for (const QString &file : Files::ListFiles(QStringLiteral("*.*"))) {
         const QString entry = EntryFor(file);
         if (!entry.isEmpty())
-            entries << entry;
+            entries.append({ entry, file });
     }
-    std::sort(entries.begin(), entries.end(), EntryBefore);
-    Lst->addItems(entries);
+    std::sort(entries.begin(), entries.end(),
+        [](const auto &a, const auto &b) { return EntryBefore(a.first, b.first); });
+    for (const auto &[entry, file] : entries) {
+        auto *item = new QListWidgetItem(entry, Lst);
+        if (!PatternEntryFor(file).isEmpty())
+            item->setData(Qt::UserRole, file);
+    }
     if (entries.isEmpty()) {
         Toolkit::MsgBox(QStringLiteral("Aucune sauvegarde enregistrée."), QStringLiteral("Charger"),
             Toolkit::Icon::Warning);
@@ -87,7 +113,10 @@ void FrmLoadFile::CmdOpen_Click()
     if (selected < 0)
         return;
     const QString entry = Lst->item(selected)->text();
-    FileName = Files::ProgramPath(entry.mid(4) + QLatin1Char('.') + entry.left(3));
+    const QString patternFile = Lst->item(selected)->data(Qt::UserRole).toString();
+    FileName = !patternFile.isEmpty()
+        ? Files::ProgramPath(patternFile)
+        : Files::ProgramPath(entry.mid(4) + QLatin1Char('.') + entry.left(3));
     done(QDialog::Accepted);
 }
 

@@ -19,7 +19,8 @@ public:
     explicit FrmLoadFile(QWidget *parent = nullptr);
 
     // The program directory, the separator, the entry's name part, "." and its type in
-    // capitals; empty after a cancel or when nothing was listed.
+    // capitals (a pattern's entry: its file's own name); empty after a cancel or when nothing
+    // was listed.
     QString FileName;
 
     QListWidget *Lst;
@@ -29,6 +30,10 @@ public:
     // The list entry for a file name ("KOX glider" for "glider.kox"), or empty text when the
     // file is not one the dialog lists.
     static QString EntryFor(const QString &fileName);
+    // A community pattern file's entry: its four-character label ("RLE ", "CELL", "LIF ",
+    // "MC  ") and its name without the ending (and without ".gz"); empty for any other file.
+    // FileName is then that file's own path.
+    static QString PatternEntryFor(const QString &fileName);
 
     void CmdOpen_Click();
     void CmdCancel_Click();

@@ -5,6 +5,8 @@
 #include "FrmLoadFile.h"
 #include "History.h"
 #include "MdlGame.h"
+#include "PatternExchange.h"
+#include "PatternFormats.h"
 #include "ProgramFolder.h"
 #include "SaveCodec.h"
 #include "Toolkit.h"
@@ -70,13 +72,9 @@ void ReadSaveFileAt(const QString &path)
     Codec::ReadSaveFile(bytes, sink);
 }
 
-// Steps 3 and 4 for the name the dialog gave.
-void ReadChosenFile(const QString &fileName)
+// Step 4: the reader chosen by the last three characters of the name.
+void ReadFileAt(const QString &path, const QString &fileName)
 {
-    // The dialog spells the type in capitals; the file is found whatever its case.
-    const QString path = Files::FindFileNoCase(QFileInfo(fileName).fileName());
-    if (path.isEmpty())
-        return;
     const QString ending = fileName.right(3).toLower();
     if (ending == QLatin1String("bmp"))
         ImportPicture(path);
@@ -84,6 +82,28 @@ void ReadChosenFile(const QString &fileName)
         ReadCellListFile(path);
     else
         ReadSaveFileAt(path);
+}
+
+// Steps 3 and 4 for the name the dialog gave.
+void ReadChosenFile(const QString &fileName)
+{
+    // The dialog spells the type in capitals; the file is found whatever its case.
+    const QString path = Files::FindFileNoCase(QFileInfo(fileName).fileName());
+    if (path.isEmpty())
+        return;
+    ReadFileAt(path, fileName);
+}
+
+// The general message of a load that failed, the refresh and the stop of every load.
+void FinishLoad(bool failed)
+{
+    if (failed)
+        Toolkit::MsgBox(QStringLiteral("Une erreur est survenue lors du chargement de la "
+                                       "sauvegarde. Sauvegarde non chargée."),
+            QStringLiteral("Erreur"), Toolkit::Icon::Warning);
+    RefreshViews();
+    ShowCounters();
+    CurrentHost().SwitchTimer1Off();
 }
 
 } // namespace
@@ -104,6 +124,12 @@ void LoadFile()
     }
     if (!failed && fileName.isEmpty())
         return;
+    // The community's pattern files listed beside the saves go through the pattern readers,
+    // which ask for the edit once the file has been read.
+    if (!failed && Patterns::FormatForFileName(fileName)) {
+        OpenPatternFile(fileName);
+        return;
+    }
     if (!failed && !BeginEdit())
         return;
 
@@ -115,13 +141,22 @@ void LoadFile()
             failed = true;
         }
     }
-    if (failed)
-        Toolkit::MsgBox(QStringLiteral("Une erreur est survenue lors du chargement de la "
-                                       "sauvegarde. Sauvegarde non chargée."),
-            QStringLiteral("Erreur"), Toolkit::Icon::Warning);
-    RefreshViews();
-    ShowCounters();
-    CurrentHost().SwitchTimer1Off();
+    FinishLoad(failed);
+}
+
+bool LoadFileAt(const QString &path)
+{
+    if (CommandInProgress() || !BeginEdit())
+        return false;
+    CommandScope scope;
+    bool failed = false;
+    try {
+        ReadFileAt(path, path);
+    } catch (...) {
+        failed = true;
+    }
+    FinishLoad(failed);
+    return !failed;
 }
 
 } // namespace MdlGame

@@ -12,6 +12,15 @@ class PictureBox;
 
 namespace MdlGame {
 
+// Cells of the terrain: the first column and row, then how many columns and rows.
+struct CellRect
+{
+    std::int64_t left = 0;
+    std::int64_t top = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+
 class Host
 {
 public:
@@ -34,6 +43,10 @@ public:
     virtual void PaintOverview() { }
     virtual void RefreshZoom() { }
     virtual void FitZoomArea() { }
+    // The cells the zoom window shows (some may lie beyond the terrain), and a move of the zoom
+    // area that centres it on a cell as nearly as the terrain allows.
+    virtual CellRect ZoomCells() { return {}; }
+    virtual void CentreZoomArea(std::int64_t x, std::int64_t y) { (void)x, (void)y; }
 
     // The shell's bookkeeping of the panel, the overview and the zoom window: the window that
     // got the focus, and a close request (a non-zero cancel keeps the window open).

@@ -10,6 +10,7 @@
 #include "ShellHost.h"
 #include "Toolkit.h"
 #include "WindowHints.h"
+#include "WindowInput.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -118,6 +119,9 @@ void Main()
     FrmCmd *panel = FrmCmd::Instance();
     FrmLarge *overview = FrmLarge::Instance();
     FrmLoupe *zoom = FrmLoupe::Instance();
+    for (QWidget *window : { static_cast<QWidget *>(panel), static_cast<QWidget *>(overview),
+             static_cast<QWidget *>(zoom) })
+        AcceptPatternsOn(window);
     Toolkit::AskForCloseButtonOnly(panel);
     panel->show();
     overview->show();

@@ -55,6 +55,23 @@ void ShellHost::FitZoomArea()
     MdlGame::FitZoomArea();
 }
 
+CellRect ShellHost::ZoomCells()
+{
+    // The zoom window shows Width + 1 columns and Height + 1 rows.
+    return { ZoomArea.Left, ZoomArea.Top, std::int64_t(ZoomArea.Width) + 1,
+        std::int64_t(ZoomArea.Height) + 1 };
+}
+
+void ShellHost::CentreZoomArea(std::int64_t x, std::int64_t y)
+{
+    const std::int64_t left = x - (std::int64_t(ZoomArea.Width) + 1) / 2;
+    const std::int64_t top = y - (std::int64_t(ZoomArea.Height) + 1) / 2;
+    ZoomArea.Left = std::int32_t(ClampZoomOrigin<std::int64_t>(left, ZoomArea.Width, Terrain.DimX()));
+    ZoomArea.Top = std::int32_t(ClampZoomOrigin<std::int64_t>(top, ZoomArea.Height, Terrain.DimY()));
+    // Places the overview's rectangle on the new area.
+    MdlGame::FitZoomArea();
+}
+
 void ShellHost::RememberActiveForm(QWidget *form)
 {
     MdlGame::RememberActiveForm(form);

@@ -21,6 +21,8 @@ public:
     void PaintOverview() override;
     void RefreshZoom() override;
     void FitZoomArea() override;
+    CellRect ZoomCells() override;
+    void CentreZoomArea(std::int64_t x, std::int64_t y) override;
 
     void RememberActiveForm(QWidget *form) override;
     void ConfirmQuit(std::int16_t &cancel) override;

@@ -1,4 +1,5 @@
 #include "Main.h"
+#include "WindowInput.h"
 
 #include <QApplication>
 
@@ -6,5 +7,6 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     MdlGame::Main();
+    MdlGame::OpenStartupFile(argc, argv);
     return app.exec();
 }
