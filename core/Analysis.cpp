@@ -16,8 +16,6 @@ struct RunAnalysis
     TerrainSnapshot confirming;
     StepRecord last { 0, 0 };
     bool pendingStart = true;
-    std::function<void()> settlingListener;
-    std::function<void()> runStartListener;
 
     void Observe(std::int64_t generation, std::int64_t live, bool afterStep)
     {
@@ -53,8 +51,7 @@ struct RunAnalysis
     {
         settled = found;
         confirming = {};
-        if (settlingListener)
-            settlingListener();
+        CurrentHost().SettlingChanged();
     }
 };
 
@@ -91,18 +88,8 @@ void RestartAnalysis()
     run.emptySince.reset();
     run.confirming = {};
     run.pendingStart = true;
-    if (wasSettled && run.settlingListener)
-        run.settlingListener();
-}
-
-void SetSettlingListener(std::function<void()> listener)
-{
-    Run().settlingListener = std::move(listener);
-}
-
-void SetRunStartListener(std::function<void()> listener)
-{
-    Run().runStartListener = std::move(listener);
+    if (wasSettled)
+        CurrentHost().SettlingChanged();
 }
 
 void AnalyseBeforeStep()
@@ -111,8 +98,7 @@ void AnalyseBeforeStep()
     if (!run.pendingStart)
         return;
     run.pendingStart = false;
-    if (run.runStartListener)
-        run.runStartListener();
+    CurrentHost().RunStarting();
     run.Observe(GenerationCount, Terrain.LiveCount(), false);
 }
 

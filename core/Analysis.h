@@ -7,7 +7,6 @@
 #include "Settling.h"
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 namespace MdlGame {
@@ -30,10 +29,9 @@ const StepRecord &LastStep();
 // terrain as it will be then.
 void RestartAnalysis();
 
-// Called when Settled() changes, found or forgotten (the shell shows it in a caption).
-void SetSettlingListener(std::function<void()> listener);
-// Called before the first step of each run, with the terrain as the edits left it.
-void SetRunStartListener(std::function<void()> listener);
+// Host::SettlingChanged is called when Settled() changes, found or forgotten (the shell shows
+// it in a caption); Host::RunStarting before the first step of each run, with the terrain as
+// the edits left it.
 
 // The generation step's side: before computing, and after with the new live count (before
 // the die-out's clear).

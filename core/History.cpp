@@ -1,6 +1,7 @@
 #include "History.h"
 
 #include "Analysis.h"
+#include "Host.h"
 
 namespace MdlGame {
 
@@ -83,27 +84,12 @@ void EditHistory::Trim()
     }
 }
 
-namespace {
-
-std::function<bool()> &Recorder()
-{
-    static std::function<bool()> recorder;
-    return recorder;
-}
-
-} // namespace
-
 bool BeginEdit()
 {
-    if (Recorder() && !Recorder()())
+    if (!CurrentHost().RecordEdit())
         return false;
     RestartAnalysis();
     return true;
-}
-
-void SetEditRecorder(std::function<bool()> recorder)
-{
-    Recorder() = std::move(recorder);
 }
 
 } // namespace MdlGame

@@ -76,10 +76,9 @@ private:
 
 // Every change of cells by hand or by a command calls this first, before touching anything:
 // it keeps the state for undo (asking first when it cannot be kept) and forgets what was
-// learnt about the run. False: the user chose not to make the change.
+// learnt about the run. False: the user chose not to make the change. The history is the
+// shell's (Host::RecordEdit); without it (the headless runner, tests) an edit only restarts the
+// run's analysis.
 bool BeginEdit();
-// The shell keeps the history; without one (the headless runner, tests) an edit only restarts
-// the run's analysis.
-void SetEditRecorder(std::function<bool()> recorder);
 
 } // namespace MdlGame

@@ -53,6 +53,13 @@ public:
     virtual void RememberActiveForm(QWidget *form) { (void)form; }
     virtual void ConfirmQuit(std::int16_t &cancel) { (void)cancel; }
 
+    // The shell's run tools: before an edit changes the terrain (they keep the state for undo,
+    // asking first when it cannot be kept; false: the user chose not to make the change), before
+    // the first step of each run, and when the run's settling is found or forgotten.
+    virtual bool RecordEdit() { return true; }
+    virtual void RunStarting() { }
+    virtual void SettlingChanged() { }
+
     // The picture box the picture commands draw on; nullptr: the commands' own hidden one.
     virtual PictureBox *Pict() { return nullptr; }
 };

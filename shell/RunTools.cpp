@@ -41,6 +41,8 @@ QString Text(const std::string &utf8)
     return QString::fromStdString(utf8);
 }
 
+} // namespace
+
 bool RecordEdit()
 {
     EditHistory &history = TheHistory();
@@ -74,6 +76,13 @@ void ShowSettling()
             : QString());
 }
 
+void KeepResetPoint()
+{
+    ResetPoint() = CaptureState();
+}
+
+namespace {
+
 // Keeps the panel's text boxes from taking the history's keys for their own undo.
 class HistoryKeysFirst : public QObject
 {
@@ -104,10 +113,6 @@ void Restore(const std::optional<EditState> &state)
 
 void InstallRunTools()
 {
-    SetEditRecorder(RecordEdit);
-    SetRunStartListener([] { ResetPoint() = CaptureState(); });
-    SetSettlingListener(ShowSettling);
-
     const std::pair<QKeySequence, void (*)()> keys[] = {
         { QKeySequence(Qt::CTRL | Qt::Key_G), ShowPopulation },
         { QKeySequence(Qt::CTRL | Qt::Key_Z), UndoEdit },

@@ -9,9 +9,17 @@ class FrmPopulation;
 
 namespace MdlGame {
 
-// Installs the history's recorder, the listeners and the shortcuts (Ctrl+G, Ctrl+Z,
-// Ctrl+Shift+Z, Ctrl+R) in the panel, the overview and the zoom window.
+// Installs the shortcuts (Ctrl+G, Ctrl+Z, Ctrl+Shift+Z, Ctrl+R) in the panel, the overview and
+// the zoom window.
 void InstallRunTools();
+
+// The run tools' answers to the Host: keeps the state before an edit for undo, asking first
+// when the history cannot hold it (false: the user chose not to make the change); keeps the
+// state the first generation of a run starts from, for the reset; shows the run's settling in
+// the overview's caption.
+bool RecordEdit();
+void KeepResetPoint();
+void ShowSettling();
 
 // Opens the population window (created owned by the panel on first use).
 void ShowPopulation();

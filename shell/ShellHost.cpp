@@ -6,6 +6,7 @@
 #include "FrmTaskBar.h"
 #include "Main.h"
 #include "MdlGame.h"
+#include "RunTools.h"
 #include "ZoomArea.h"
 
 namespace MdlGame {
@@ -80,6 +81,21 @@ void ShellHost::RememberActiveForm(QWidget *form)
 void ShellHost::ConfirmQuit(std::int16_t &cancel)
 {
     MdlGame::ConfirmQuit(cancel);
+}
+
+bool ShellHost::RecordEdit()
+{
+    return MdlGame::RecordEdit();
+}
+
+void ShellHost::RunStarting()
+{
+    KeepResetPoint();
+}
+
+void ShellHost::SettlingChanged()
+{
+    ShowSettling();
 }
 
 PictureBox *ShellHost::Pict()

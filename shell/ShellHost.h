@@ -27,6 +27,10 @@ public:
     void RememberActiveForm(QWidget *form) override;
     void ConfirmQuit(std::int16_t &cancel) override;
 
+    bool RecordEdit() override;
+    void RunStarting() override;
+    void SettlingChanged() override;
+
     PictureBox *Pict() override;
 };
 

@@ -200,10 +200,14 @@ private slots:
 
     void editForgetsTheSettling()
     {
-        RecordingHost host;
+        struct : RecordingHost
+        {
+            void SettlingChanged() override { ++told; }
+            int told = 0;
+        } host;
         Draw(5, 5, { { 1, 2, { "OOO" } } }, 0, 0);
-        int told = 0;
-        SetSettlingListener([&] { ++told; });
+        int &told = host.told;
+        told = 0;
         for (int i = 0; i < 4; ++i)
             NextGeneration();
         QCOMPARE(*Settled(), (Settling { 0, 2 }));
@@ -211,7 +215,6 @@ private slots:
         RestartAnalysis();
         QVERIFY(!Settled());
         QCOMPARE(told, 2);
-        SetSettlingListener(nullptr);
     }
 };
 
