@@ -193,19 +193,22 @@ bool WriteOutput(const QString &path, const std::function<QByteArray()> &make)
 {
     QString reason;
     try {
-        Files::WriteFileAtomically(path, make());
-        return true;
+        const std::optional<Files::WriteFailure> failure
+            = Files::TryWriteFileAtomically(path, make(), Files::Links::Follow);
+        if (!failure)
+            return true;
+        reason = Files::CauseOf(*failure);
     } catch (const MdlGame::RunTimeError &error) {
         reason = QString::fromStdString(error.Description());
     }
-    Line(stderr, QStringLiteral("jeudelavie-cli: écriture de %1 impossible : %2").arg(path, reason));
+    Line(
+        stderr, QStringLiteral("jeudelavie-cli: écriture de %1 impossible : %2").arg(path, reason));
     return false;
 }
 
 bool Save(const QString &output, const WriteOptions &options)
 {
-    return WriteOutput(
-        output, [&] { return Encode(output, MdlGame::Terrain, options); });
+    return WriteOutput(output, [&] { return Encode(output, MdlGame::Terrain, options); });
 }
 
 } // namespace

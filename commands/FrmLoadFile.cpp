@@ -3,6 +3,7 @@
 #include "Form.h"
 #include "ProgramFolder.h"
 #include "Toolkit.h"
+#include "WholeFiles.h"
 #include "WindowHints.h"
 
 #include <QEvent>
@@ -78,10 +79,13 @@ QString FrmLoadFile::PatternEntryFor(const QString &fileName)
 
 void FrmLoadFile::Form_Load()
 {
-    // Each entry keeps the name of its file: a pattern's entry does not spell its ending, and
-    // "gun.rle" and "gun.rle.gz" both read "RLE gun".
-    QList<std::pair<QString, QString>> entries;
+    // Each entry keeps the name of its own file: names that differ only by case give entries
+    // of the same text, a pattern's entry does not spell its ending, and "gun.rle" and
+    // "gun.rle.gz" both read "RLE gun".
+    QList<std::pair<QString, QString>> entries; // entry, file name
     for (const QString &file : Files::ListFiles(QStringLiteral("*.*"))) {
+        if (file.startsWith(Files::TemporaryPrefix()))
+            continue; // a save being written, or one a killed writer left
         const QString entry = EntryFor(file);
         if (!entry.isEmpty())
             entries.append({ entry, file });
@@ -90,8 +94,7 @@ void FrmLoadFile::Form_Load()
         [](const auto &a, const auto &b) { return EntryBefore(a.first, b.first); });
     for (const auto &[entry, file] : entries) {
         auto *item = new QListWidgetItem(entry, Lst);
-        if (!PatternEntryFor(file).isEmpty())
-            item->setData(Qt::UserRole, file);
+        item->setData(Qt::UserRole, file);
     }
     if (entries.isEmpty()) {
         Toolkit::MsgBox(QStringLiteral("Aucune sauvegarde enregistrée."), QStringLiteral("Charger"),
@@ -112,11 +115,7 @@ void FrmLoadFile::CmdOpen_Click()
     }
     if (selected < 0)
         return;
-    const QString entry = Lst->item(selected)->text();
-    const QString patternFile = Lst->item(selected)->data(Qt::UserRole).toString();
-    FileName = !patternFile.isEmpty()
-        ? Files::ProgramPath(patternFile)
-        : Files::ProgramPath(entry.mid(4) + QLatin1Char('.') + entry.left(3));
+    FileName = Files::ProgramPath(Lst->item(selected)->data(Qt::UserRole).toString());
     done(QDialog::Accepted);
 }
 

@@ -18,9 +18,8 @@ public:
     // its message and leaves only "&Annuler" usable.
     explicit FrmLoadFile(QWidget *parent = nullptr);
 
-    // The program directory, the separator, the entry's name part, "." and its type in
-    // capitals (a pattern's entry: its file's own name); empty after a cancel or when nothing
-    // was listed.
+    // The program directory, the separator and the chosen entry's own file name; empty after a
+    // cancel or when nothing was listed.
     QString FileName;
 
     QListWidget *Lst;

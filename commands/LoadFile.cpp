@@ -87,11 +87,12 @@ void ReadFileAt(const QString &path, const QString &fileName)
 // Steps 3 and 4 for the name the dialog gave.
 void ReadChosenFile(const QString &fileName)
 {
-    // The dialog spells the type in capitals; the file is found whatever its case.
-    const QString path = Files::FindFileNoCase(QFileInfo(fileName).fileName());
-    if (path.isEmpty())
+    // The dialog gives the entry's own file: exactly that one, never another spelling of it.
+    // A link counts even when it leads nowhere (its reading fails); a directory does not.
+    const QFileInfo found(fileName);
+    if (!(found.exists() || found.isSymLink()) || found.isDir())
         return;
-    ReadFileAt(path, fileName);
+    ReadFileAt(fileName, fileName);
 }
 
 // The general message of a load that failed, the refresh and the stop of every load.

@@ -1,10 +1,13 @@
 #include "WholeFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,26 +78,143 @@ RunTimeError ReadError()
     return RunTimeError(ErrorCode::DeviceIo);
 }
 
-std::optional<WriteFailure> TryWriteFileAtomically(const QString &path, const QByteArray &bytes)
+namespace {
+
+// Stale temporaries are those older than this: a writer that was killed before it began.
+const timespec ProgramStart = [] {
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}();
+
+bool Before(const timespec &a, const timespec &b)
 {
-    const QFileInfo existing(path);
-    if (existing.exists() && !existing.isDir() && !existing.isWritable())
-        return WriteFailure { path, WriteFailure::Step::Refused, EACCES };
-    // QSaveFile writes a temporary file beside the target and renames it over the target on
-    // commit; without the direct-write fallback a failure never touches the old file.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        return FailureOf(file, WriteFailure::Step::Open, errno);
-    // Qt 6.4's commit() renames even when flushing its buffer failed (a file-size limit left
-    // a truncated file in place of the old one): flush and check first.
-    errno = 0;
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError)
-        return FailureOf(file, WriteFailure::Step::Write, errno);
-    errno = 0;
-    if (!file.commit())
-        return FailureOf(file, WriteFailure::Step::Commit, errno);
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+QByteArray Native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// The file a write to path replaces: path itself, or with Follow the end of its chain of links
+// (which need not exist yet).
+QString FinalPath(const QString &path, Links links)
+{
+    if (links == Links::Replace)
+        return path;
+    QFileInfo info(path);
+    for (int depth = 0; depth < 64 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.filePath();
+}
+
+WriteFailure Failure(const QString &path, WriteFailure::Step step, int cause)
+{
+    return WriteFailure { path, step, cause, QFileDevice::NoError };
+}
+
+bool WriteAll(int fd, const QByteArray &bytes)
+{
+    const char *next = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, next, std::size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = EIO;
+            return false;
+        }
+        next += written;
+        left -= written;
+    }
+    return true;
+}
+
+// A new temporary in directory, exclusively created and locked: the lock tells cleaners that a
+// live writer still needs it. -1 with errno set when none can be made.
+int CreateTemporary(const QString &directory, QString &name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = QDir(directory).filePath(
+            TemporaryPrefix() + QString::number(QRandomGenerator::global()->generate64(), 36));
+        const int fd = ::open(
+            Native(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0) {
+            ::flock(fd, LOCK_EX);
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+} // namespace
+
+QString TemporaryPrefix()
+{
+    return QStringLiteral(".jeudelavie-tmp-");
+}
+
+void RemoveStaleTemporaries(const QString &directory)
+{
+    const QStringList names = QDir(directory).entryList(
+        { TemporaryPrefix() + QLatin1Char('*') }, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QByteArray path = Native(QDir(directory).filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat status = {};
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)
+            && Before(status.st_mtim, ProgramStart) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+}
+
+std::optional<WriteFailure> TryWriteFileAtomically(
+    const QString &path, const QByteArray &bytes, Links links)
+{
+    const QString target = FinalPath(path, links);
+    struct stat existing = {};
+    const bool exists = ::lstat(Native(target).constData(), &existing) == 0;
+    if (exists) {
+        if (S_ISDIR(existing.st_mode))
+            return Failure(path, WriteFailure::Step::Open, EISDIR);
+        if (S_ISREG(existing.st_mode) && ::access(Native(target).constData(), W_OK) != 0)
+            return Failure(path, WriteFailure::Step::Refused, EACCES);
+        // Only Replace reaches a link here, and replaces it whatever it points to.
+        if (!S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
+            return Failure(path, WriteFailure::Step::NotAFile, 0);
+    }
+    const QString directory = QFileInfo(target).absolutePath();
+    RemoveStaleTemporaries(directory);
+
+    QString temporary;
+    const int fd = CreateTemporary(directory, temporary);
+    if (fd < 0)
+        return Failure(path, WriteFailure::Step::Open, errno);
+    const auto fail = [&](WriteFailure::Step step) {
+        const int cause = errno;
+        ::unlink(Native(temporary).constData());
+        ::close(fd);
+        return Failure(path, step, cause);
+    };
+    if (exists && S_ISREG(existing.st_mode))
+        ::fchmod(fd, existing.st_mode & 07777); // the replaced file's permissions
+    if (!WriteAll(fd, bytes))
+        return fail(WriteFailure::Step::Write);
+    // A full disk or a failing device may only say so here.
+    if (::fsync(fd) != 0)
+        return fail(WriteFailure::Step::Commit);
+    // Renamed while still locked, so that no cleaner takes it in between.
+    if (::rename(Native(temporary).constData(), Native(target).constData()) != 0)
+        return fail(WriteFailure::Step::Commit);
+    ::close(fd);
     return std::nullopt;
 }
 
@@ -115,17 +235,20 @@ RunTimeError ErrorOf(const WriteFailure &failure)
     switch (failure.step) {
     case WriteFailure::Step::Refused:
         return RunTimeError(ErrorCode::PermissionDenied);
+    case WriteFailure::Step::NotAFile:
+        return RunTimeError(ErrorCode::PathFileAccess);
     case WriteFailure::Step::Open: {
         const QFileInfo info(failure.path);
         if (info.isDir())
             return RunTimeError(ErrorCode::PathFileAccess);
         if (!QFileInfo(info.absolutePath()).isDir())
             return RunTimeError(ErrorCode::PathNotFound);
-        if (failure.qtError == QFileDevice::PermissionsError)
+        if (failure.qtError == QFileDevice::PermissionsError || failure.cause == EACCES
+            || failure.cause == EPERM || failure.cause == EROFS)
             return RunTimeError(ErrorCode::PermissionDenied);
         if (failure.qtError == QFileDevice::ResourceError)
             return RunTimeError(ErrorCode::DiskFull);
-        return RunTimeError(ErrorCode::PathFileAccess);
+        break;
     }
     case WriteFailure::Step::Write:
     case WriteFailure::Step::Commit:
@@ -139,12 +262,23 @@ RunTimeError ErrorOf(const WriteFailure &failure)
         return RunTimeError(ErrorCode::DiskFull);
     if (failure.cause == ENAMETOOLONG)
         return RunTimeError(ErrorCode::BadFileName);
+    if (failure.step == WriteFailure::Step::Open)
+        return RunTimeError(ErrorCode::PathFileAccess);
     return RunTimeError(ErrorCode::DeviceIo);
 }
 
-void WriteFileAtomically(const QString &path, const QByteArray &bytes)
+QString CauseOf(const WriteFailure &failure)
 {
-    if (const std::optional<WriteFailure> failure = TryWriteFileAtomically(path, bytes))
+    if (failure.step == WriteFailure::Step::NotAFile)
+        return QStringLiteral("Pas un fichier ordinaire (périphérique ou tube nommé)");
+    if (failure.cause == EFBIG)
+        return QStringLiteral("Fichier trop volumineux");
+    return QString::fromStdString(ErrorOf(failure).Description());
+}
+
+void WriteFileAtomically(const QString &path, const QByteArray &bytes, Links links)
+{
+    if (const std::optional<WriteFailure> failure = TryWriteFileAtomically(path, bytes, links))
         throw ErrorOf(*failure);
 }
 

@@ -40,6 +40,7 @@ struct WriteFailure
 {
     enum class Step {
         Refused, // the target exists and is not writable; nothing was tried
+        NotAFile, // the target is a device, a FIFO or a socket; nothing was tried
         Open, // the temporary file (or, for an append, the file) could not be opened
         Write, // a write or the flush of what was buffered
         Commit, // the temporary's last flush, close and rename over the target
@@ -50,13 +51,32 @@ struct WriteFailure
     QFileDevice::FileError qtError = QFileDevice::NoError;
 };
 
+// What a write does with a target that is a symbolic link.
+enum class Links {
+    // Replaces the link itself by the new file; whatever it pointed to is never written. The
+    // window: nothing it saves lands outside its folder.
+    Replace,
+    // Replaces the file the link leads to, as a shell's redirection would. The runner.
+    Follow,
+};
+
 // Replaces (or creates) the file at path with bytes, but only once they are all written: the
-// bytes go to a temporary file beside the target, every write, the flush and the commit are
-// checked, and only then is the temporary renamed over the target. On failure the previous
-// file stays as it was and no temporary is left. A target that exists and is not writable is
-// refused. Returns the failure, nothing on success.
+// bytes go to a temporary file beside the target (named with TemporaryPrefix() and held
+// locked while it is written), every write, the sync, the close and the rename are checked,
+// and only then is the temporary renamed over the target. On failure the previous file stays
+// as it was and no temporary is left. A target that exists and is not writable, or that is
+// not a regular file (a device, a FIFO, a link to one), is refused. Stale temporaries in the
+// target's folder are removed first. Returns the failure, nothing on success.
 [[nodiscard]] std::optional<WriteFailure> TryWriteFileAtomically(
-    const QString &path, const QByteArray &bytes);
+    const QString &path, const QByteArray &bytes, Links links = Links::Replace);
+
+// How every temporary file of the writer begins. The load dialog never lists such files.
+QString TemporaryPrefix();
+
+// Removes the temporaries that writers killed half-way left in directory: those of ours that
+// are older than this program's start and that no live writer holds. The window calls it at
+// start-up; every atomic write does it in its target's folder.
+void RemoveStaleTemporaries(const QString &directory);
 
 // Appends bytes to the file at path, creating it; the write and the flush are checked.
 [[nodiscard]] std::optional<WriteFailure> TryAppendToFile(
@@ -66,8 +86,14 @@ struct WriteFailure
 // PathFileAccess, DiskFull, BadFileName (a name too long) or DeviceIo.
 MdlGame::RunTimeError ErrorOf(const WriteFailure &failure);
 
+// The cause in a few French words, for a message: ErrorOf's description, or closer to the
+// system's reason where that description would hide it ("Fichier trop volumineux" under a
+// file-size limit rather than an input-output error).
+QString CauseOf(const WriteFailure &failure);
+
 // The same two, throwing ErrorOf(failure).
-void WriteFileAtomically(const QString &path, const QByteArray &bytes);
+void WriteFileAtomically(
+    const QString &path, const QByteArray &bytes, Links links = Links::Replace);
 void AppendToFile(const QString &path, const QByteArray &bytes);
 
 } // namespace Files

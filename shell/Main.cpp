@@ -6,9 +6,11 @@
 #include "FrmLoupe.h"
 #include "FrmTaskBar.h"
 #include "MdlGame.h"
+#include "ProgramFolder.h"
 #include "RunTools.h"
 #include "ShellHost.h"
 #include "Toolkit.h"
+#include "WholeFiles.h"
 #include "WindowHints.h"
 #include "WindowInput.h"
 
@@ -114,6 +116,8 @@ void Main()
     qApp->setQuitOnLastWindowClosed(false);
     InstallShellHost();
     InstallRunTools();
+    // What a save killed half-way (power cut, kill -9) left in the folder.
+    Files::RemoveStaleTemporaries(Files::ProgramDirectory());
 
     ResizeTerrain(100, 100);
     FrmCmd *panel = FrmCmd::Instance();

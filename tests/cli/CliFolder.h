@@ -50,7 +50,8 @@ protected:
 
     void RemoveFiles() const
     {
-        for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
+        for (const QString &name :
+            QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System))
             QFile::remove(Path(name));
     }
 

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace CliTest;
 using namespace CodecTest;
@@ -189,7 +191,8 @@ private slots:
             QCOMPARE(Codec::ReadSaveFile(bytes, sink), Codec::ReadResult::Loaded);
         }
         QCOMPARE(Rows(), BlinkerTurned);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2); // no temporary left
+        QCOMPARE(
+            QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary left
     }
 
     void unwritableOutput()
@@ -217,10 +220,48 @@ private slots:
         QCOMPARE(outcome.exitCode, 1);
         QCOMPARE(outcome.out, QStringList());
         QCOMPARE(outcome.err.size(), 1);
-        QVERIFY2(outcome.err[0].startsWith("jeudelavie-cli: écriture de out.txt impossible : "),
-            qPrintable(outcome.err[0]));
+        QCOMPARE(outcome.err[0],
+            "jeudelavie-cli: écriture de out.txt impossible : Fichier trop volumineux");
         QCOMPARE(Contents("out.txt"), "an older file");
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2); // no temporary left
+        QCOMPARE(
+            QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary left
+    }
+
+    // A FIFO or a device replaced by a regular file would no longer be what it was; writing
+    // into one is not what -o means either.
+    void outputThatIsNotAFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a FIFO") << "fifo";
+        QTest::newRow("a link to a FIFO") << "link to fifo";
+        QTest::newRow("a device node") << "device";
+        QTest::newRow("a link to a device node") << "link to device";
+    }
+    void outputThatIsNotAFile()
+    {
+        QFETCH(QString, kind);
+        Write("blinker.kox", SaveFile(Blinker));
+        const QString node = dir.filePath(kind.endsWith("fifo") ? "node.kox" : "null.kox");
+        const QByteArray native = QFile::encodeName(node);
+        if (kind.endsWith("fifo"))
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        // A device of the test's own: a runner that wrongly replaces it replaces only this one.
+        else if (::mknod(native.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("only root makes device nodes");
+        QString output = QFileInfo(node).fileName();
+        if (kind.startsWith("link")) {
+            output = "out.kox";
+            QVERIFY(QFile::link(QFileInfo(node).fileName(), dir.filePath(output)));
+        }
+        const Outcome outcome = Run({ "run", "blinker.kox", "-o", output });
+        QCOMPARE(outcome.exitCode, 1);
+        QCOMPARE(outcome.err,
+            QStringList { QStringLiteral("jeudelavie-cli: écriture de %1 impossible : Pas un "
+                                         "fichier ordinaire (périphérique ou tube nommé)")
+                              .arg(output) });
+        struct stat status = {};
+        QCOMPARE(::lstat(native.constData(), &status), 0);
+        QVERIFY(kind.endsWith("fifo") ? S_ISFIFO(status.st_mode) : S_ISCHR(status.st_mode));
     }
 
     void badArguments_data()

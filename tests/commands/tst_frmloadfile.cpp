@@ -1,5 +1,6 @@
 #include "CommandsFixture.h"
 #include "FrmLoadFile.h"
+#include "WholeFiles.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -50,6 +51,7 @@ private slots:
     void emptyDirectory();
     void cancel_data();
     void cancel();
+    void eachSpellingOpensItsOwnFile();
     void doubleClickOpens();
     void enterOpensSelected();
     void openWithoutSelectionDoesNothing();
@@ -86,28 +88,31 @@ void TestFrmLoadFile::listing_data()
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QString>("opened"); // the name FileName gives for the first entry
 
-    QTest::newRow("a save file comes back with its type in capitals")
-        << QStringList { "glider.kox" } << QStringList { "KOX glider" } << "glider.KOX";
+    QTest::newRow("a save file comes back under its own name")
+        << QStringList { "glider.kox" } << QStringList { "KOX glider" } << "glider.kox";
     QTest::newRow("a name in capitals")
         << QStringList { "GLIDER.KOX" } << QStringList { "KOX GLIDER" } << "GLIDER.KOX";
     QTest::newRow("a picture") << QStringList { "Photo.BMP" } << QStringList { "BMP Photo" }
                                << "Photo.BMP";
     QTest::newRow("notebmp without a dot: four characters dropped")
-        << QStringList { "notebmp" } << QStringList { "BMP not" } << "not.BMP";
-    QTest::newRow("a bare .txt") << QStringList { ".txt" } << QStringList { "TXT " } << ".TXT";
+        << QStringList { "notebmp" } << QStringList { "BMP not" } << "notebmp";
+    QTest::newRow("a bare .txt") << QStringList { ".txt" } << QStringList { "TXT " } << ".txt";
     QTest::newRow("kinds sort apart by their labels, names in order")
         << QStringList { "zeta.bmp", "alpha.txt", "mid.kox", "beta.bmp", "Aa.txt" }
-        << QStringList { "BMP beta", "BMP zeta", "KOX mid", "TXT Aa", "TXT alpha" } << "beta.BMP";
+        << QStringList { "BMP beta", "BMP zeta", "KOX mid", "TXT Aa", "TXT alpha" } << "beta.bmp";
     QTest::newRow("names sort without regard to case")
         << QStringList { "Beta.kox", "alpha.kox", "gamma.KOX" }
-        << QStringList { "KOX alpha", "KOX Beta", "KOX gamma" } << "alpha.KOX";
+        << QStringList { "KOX alpha", "KOX Beta", "KOX gamma" } << "alpha.kox";
     QTest::newRow("other files, a bare kox and directories are not listed")
         << QStringList { "Errors.log", "jeudelavie", "kox", "readme.md", "glider.kox", "dir.txt/" }
-        << QStringList { "KOX glider" } << "glider.KOX";
+        << QStringList { "KOX glider" } << "glider.kox";
     QTest::newRow("hidden files are listed")
-        << QStringList { ".hidden.kox" } << QStringList { "KOX .hidden" } << ".hidden.KOX";
+        << QStringList { ".hidden.kox" } << QStringList { "KOX .hidden" } << ".hidden.kox";
     QTest::newRow("a name with dots")
-        << QStringList { "a.b.c.txt" } << QStringList { "TXT a.b.c" } << "a.b.c.TXT";
+        << QStringList { "a.b.c.txt" } << QStringList { "TXT a.b.c" } << "a.b.c.txt";
+    QTest::newRow("the writer's temporaries are not listed") << QStringList {
+        Files::TemporaryPrefix() + "xkox", Files::TemporaryPrefix() + "a.bmp", "glider.kox"
+    } << QStringList { "KOX glider" } << "glider.kox";
 }
 
 void TestFrmLoadFile::listing()
@@ -193,6 +198,24 @@ void TestFrmLoadFile::cancel()
     QVERIFY(dialog.FileName.isEmpty());
 }
 
+// Three files whose names differ only by case list as three entries; each opens its own file.
+void TestFrmLoadFile::eachSpellingOpensItsOwnFile()
+{
+    ProgramDirectory dir;
+    const QStringList files { "GLIDER.KOX", "Glider.kox", "glider.kox" };
+    for (const QString &file : files)
+        dir.Write(file, "x");
+    for (int row = 0; row < files.size(); ++row) {
+        FrmLoadFile dialog;
+        QCOMPARE(Entries(dialog), (QStringList { "KOX GLIDER", "KOX Glider", "KOX glider" }));
+        RunDialog(dialog, [row](FrmLoadFile &shown) {
+            shown.Lst->setCurrentRow(row);
+            shown.CmdOpen->click();
+        });
+        QCOMPARE(dialog.FileName, dir.File(files[row]));
+    }
+}
+
 void TestFrmLoadFile::doubleClickOpens()
 {
     ProgramDirectory dir;
@@ -206,7 +229,7 @@ void TestFrmLoadFile::doubleClickOpens()
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
     });
     QVERIFY(dialog.isHidden());
-    QCOMPARE(dialog.FileName, dir.Path() + "/b.TXT");
+    QCOMPARE(dialog.FileName, dir.Path() + "/b.txt");
 }
 
 void TestFrmLoadFile::enterOpensSelected()
@@ -221,7 +244,7 @@ void TestFrmLoadFile::enterOpensSelected()
         QTest::keyClick(shown.Lst, Qt::Key_Return);
     });
     QCOMPARE(result, int(QDialog::Accepted));
-    QCOMPARE(dialog.FileName, dir.Path() + "/b.TXT");
+    QCOMPARE(dialog.FileName, dir.Path() + "/b.txt");
 }
 
 void TestFrmLoadFile::openWithoutSelectionDoesNothing()

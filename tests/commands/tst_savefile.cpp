@@ -118,6 +118,8 @@ private slots:
     void paths();
     void failures_data();
     void failures();
+    void linkReplacedNeverItsTarget_data();
+    void linkReplacedNeverItsTarget();
 };
 
 void TestSaveFile::paths_data()
@@ -308,6 +310,52 @@ void TestSaveFile::failures()
         QCOMPARE(dir.Read("Errors.log"), log.toLocal8Bit());
     for (const QString &name : existing)
         QCOMPARE(dir.Read(name), "old " + name.toLatin1());
+    QCOMPARE(TerrainRows(), rows);
+}
+
+// A name in the program directory that is a symbolic link: the save takes the link's place,
+// and what it pointed to outside the directory is never written.
+void TestSaveFile::linkReplacedNeverItsTarget_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("replies");
+    QTest::newRow("save file") << "glider.kox" << QStringList { "=glider", "Oui", "Non", "Oui" };
+    QTest::newRow("picture") << "glider.bmp" << QStringList { "=glider", "Oui" };
+}
+
+void TestSaveFile::linkReplacedNeverItsTarget()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, replies);
+    ProgramDirectory dir;
+    TimerHost host;
+    const QStringList rows = Pattern(6, 4, 3);
+    SetTerrain(rows);
+    const QString outside = QFileInfo(dir.Path()).dir().filePath("outside");
+    {
+        QFile target(outside);
+        QVERIFY(target.open(QIODevice::WriteOnly));
+        target.write("elsewhere");
+    }
+    QVERIFY(QFile::link(outside, dir.File(file)));
+
+    Boxes driver;
+    Queue(driver, replies);
+    MdlGame::SaveFile();
+
+    QVERIFY(driver.AllAnswered());
+    QCOMPARE(dir.Everything(), (QStringList { "outside", "prog/" + file }));
+    QFile target(outside);
+    QVERIFY(target.open(QIODevice::ReadOnly));
+    QCOMPARE(target.readAll(), QByteArray("elsewhere"));
+    QVERIFY(!QFileInfo(dir.File(file)).isSymLink());
+    const QByteArray saved = dir.Read(file);
+    if (file.endsWith(".kox")) {
+        FailingSink sink;
+        QCOMPARE(Codec::ReadSaveFile(saved, sink), Codec::ReadResult::Loaded);
+    } else {
+        Codec::ImportImage(Codec::DecodePicture(saved));
+    }
     QCOMPARE(TerrainRows(), rows);
 }
 

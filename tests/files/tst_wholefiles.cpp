@@ -8,7 +8,9 @@
 
 #include <QtTest>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using MdlGame::ErrorCode;
@@ -18,7 +20,47 @@ using TestSupport::ProgramDirectory;
 
 namespace {
 
-enum Target { NewFile, OldFile, ReadOnlyFile, Directory, MissingFolder, OverSizeLimit };
+enum Target {
+    NewFile,
+    OldFile,
+    ReadOnlyFile,
+    Directory,
+    MissingFolder,
+    OverSizeLimit,
+    Fifo,
+    LinkToFifo,
+    DeviceNode,
+    LinkToDeviceNode,
+};
+
+// A character device of the test's own, the same as /dev/null: a writer that wrongly replaces
+// it replaces this one, never the system's. Only root may make one.
+bool MakeDeviceNode(const QString &path)
+{
+    return ::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+}
+
+bool IsFifo(const QString &path)
+{
+    struct stat status = {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+bool IsDevice(const QString &path)
+{
+    struct stat status = {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISCHR(status.st_mode);
+}
+
+// Sets a file's modification time seconds into the past.
+void Age(const QString &path, int seconds)
+{
+    struct timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
 
 int CodeOf(const std::function<void()> &call)
 {
@@ -42,17 +84,29 @@ private slots:
         QTest::addColumn<int>("target");
         QTest::addColumn<int>("error"); // 0: written
         QTest::addColumn<int>("cause"); // the errno the failure carries, -1: not checked
+        QTest::addColumn<QString>("description"); // CauseOf; empty: not checked
 
-        QTest::newRow("a new file") << int(NewFile) << 0 << 0;
-        QTest::newRow("replaces a file") << int(OldFile) << 0 << 0;
+        QTest::newRow("a new file") << int(NewFile) << 0 << 0 << "";
+        QTest::newRow("replaces a file") << int(OldFile) << 0 << 0 << "";
         QTest::newRow("a read-only file is refused")
-            << int(ReadOnlyFile) << int(ErrorCode::PermissionDenied) << EACCES;
-        QTest::newRow("a directory") << int(Directory) << int(ErrorCode::PathFileAccess) << -1;
+            << int(ReadOnlyFile) << int(ErrorCode::PermissionDenied) << EACCES << "";
+        QTest::newRow("a directory")
+            << int(Directory) << int(ErrorCode::PathFileAccess) << -1 << "";
         QTest::newRow("a folder that does not exist")
-            << int(MissingFolder) << int(ErrorCode::PathNotFound) << -1;
+            << int(MissingFolder) << int(ErrorCode::PathNotFound) << -1 << "";
         // Smaller than the writer's buffer: the failing write is the flush before the rename.
         QTest::newRow("a file-size limit")
-            << int(OverSizeLimit) << int(ErrorCode::DeviceIo) << EFBIG;
+            << int(OverSizeLimit) << int(ErrorCode::DeviceIo) << EFBIG << "Fichier trop volumineux";
+        // Replaced by a regular file, they would stop being what they were.
+        const QString notAFile = "Pas un fichier ordinaire (périphérique ou tube nommé)";
+        QTest::newRow("a FIFO is refused")
+            << int(Fifo) << int(ErrorCode::PathFileAccess) << -1 << notAFile;
+        QTest::newRow("a link to a FIFO is refused")
+            << int(LinkToFifo) << int(ErrorCode::PathFileAccess) << -1 << notAFile;
+        QTest::newRow("a device node is refused")
+            << int(DeviceNode) << int(ErrorCode::PathFileAccess) << -1 << notAFile;
+        QTest::newRow("a link to a device node is refused")
+            << int(LinkToDeviceNode) << int(ErrorCode::PathFileAccess) << -1 << notAFile;
     }
 
     void write()
@@ -60,6 +114,7 @@ private slots:
         QFETCH(int, target);
         QFETCH(int, error);
         QFETCH(int, cause);
+        QFETCH(QString, description);
         ProgramDirectory dir;
         const QByteArray old = "the previous content";
         const QByteArray bytes(200, 'x');
@@ -83,7 +138,22 @@ private slots:
         case MissingFolder:
             path = dir.File("no/such/out.kox");
             break;
+        case Fifo:
+        case LinkToFifo:
+            QCOMPARE(::mkfifo(QFile::encodeName(dir.File("fifo")).constData(), 0600), 0);
+            break;
+        case DeviceNode:
+        case LinkToDeviceNode:
+            if (!MakeDeviceNode(dir.File("null")))
+                QSKIP("only root makes device nodes");
+            break;
         }
+        if (target == Fifo)
+            path = dir.File("fifo");
+        if (target == DeviceNode)
+            path = dir.File("null");
+        if (target == LinkToFifo || target == LinkToDeviceNode)
+            QVERIFY(QFile::link(target == LinkToFifo ? "fifo" : "null", path));
         const QStringList before = dir.Everything();
 
         std::optional<Files::WriteFailure> failure;
@@ -92,9 +162,11 @@ private slots:
             std::optional<FileSizeLimit> limit;
             if (target == OverSizeLimit)
                 limit.emplace(64);
-            failure = Files::TryWriteFileAtomically(path, bytes);
+            // Runner's way: links are followed to what they name.
+            failure = Files::TryWriteFileAtomically(path, bytes, Files::Links::Follow);
             if (error != 0)
-                thrown = CodeOf([&] { Files::WriteFileAtomically(path, bytes); });
+                thrown = CodeOf(
+                    [&] { Files::WriteFileAtomically(path, bytes, Files::Links::Follow); });
         }
         if (error == 0) {
             QVERIFY(!failure);
@@ -107,10 +179,98 @@ private slots:
         if (cause >= 0)
             QCOMPARE(failure->cause, cause);
         QCOMPARE(Files::ErrorOf(*failure).Number(), error);
+        if (!description.isEmpty())
+            QCOMPARE(Files::CauseOf(*failure), description);
         QCOMPARE(thrown, error);
         QCOMPARE(dir.Everything(), before); // no temporary left
-        if (target != Directory && target != MissingFolder)
+        if (target == Fifo || target == LinkToFifo)
+            QVERIFY(IsFifo(dir.File("fifo")));
+        else if (target == DeviceNode || target == LinkToDeviceNode)
+            QVERIFY(IsDevice(dir.File("null")));
+        else if (target != Directory && target != MissingFolder)
             QCOMPARE(dir.Read("out.kox"), old);
+    }
+
+    // The window never writes through a link: the link itself is replaced, wherever it points.
+    // The runner writes what it names, as a shell's redirection does.
+    void links_data()
+    {
+        QTest::addColumn<int>("links");
+        QTest::addColumn<bool>("dangling");
+        QTest::newRow("replaced, to a file outside") << int(Files::Links::Replace) << false;
+        QTest::newRow("replaced, dangling") << int(Files::Links::Replace) << true;
+        QTest::newRow("followed, to a file outside") << int(Files::Links::Follow) << false;
+    }
+    void links()
+    {
+        QFETCH(int, links);
+        QFETCH(bool, dangling);
+        ProgramDirectory dir;
+        const QString outside = QFileInfo(dir.Path()).dir().filePath("outside.kox");
+        if (!dangling) {
+            QFile file(outside);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("elsewhere");
+        }
+        QVERIFY(QFile::link(outside, dir.File("out.kox")));
+        const QByteArray bytes(300, 'y');
+        QVERIFY(!Files::TryWriteFileAtomically(dir.File("out.kox"), bytes, Files::Links(links)));
+        const QFileInfo written(dir.File("out.kox"));
+        if (Files::Links(links) == Files::Links::Replace) {
+            QVERIFY(!written.isSymLink());
+            QCOMPARE(dir.Read("out.kox"), bytes);
+            QCOMPARE(QFileInfo::exists(outside), !dangling);
+            if (!dangling) {
+                QFile file(outside);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                QCOMPARE(file.readAll(), QByteArray("elsewhere"));
+            }
+        } else {
+            QVERIFY(written.isSymLink());
+            QFile file(outside);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), bytes);
+        }
+        const QStringList expected = dangling ? QStringList { "prog/out.kox" }
+                                              : QStringList { "outside.kox", "prog/out.kox" };
+        QCOMPARE(dir.Everything(), expected);
+    }
+
+    // A writer killed half-way leaves its temporary behind; the next writer in that folder, or
+    // the window at start-up, removes it unless a live writer still holds it.
+    void staleTemporaries_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("age"); // seconds before now
+        QTest::addColumn<bool>("held"); // by a live writer
+        QTest::addColumn<bool>("removed");
+        const QString ours = Files::TemporaryPrefix() + "a1b2c3";
+        QTest::newRow("ours, old, nobody writing") << ours << 3600 << false << true;
+        QTest::newRow("ours, old, a writer still at it") << ours << 3600 << true << false;
+        QTest::newRow("ours, newer than the program") << ours << -3600 << false << false;
+        QTest::newRow("someone else's") << "glider.kox.a1b2c3" << 3600 << false << false;
+    }
+    void staleTemporaries()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, age);
+        QFETCH(bool, held);
+        QFETCH(bool, removed);
+        for (const bool atStartUp : { true, false }) {
+            ProgramDirectory dir;
+            dir.Write(name, QByteArray(1000, 'z'));
+            Age(dir.File(name), age);
+            const int fd = ::open(QFile::encodeName(dir.File(name)).constData(), O_RDONLY);
+            QVERIFY(fd >= 0);
+            if (held)
+                QCOMPARE(::flock(fd, LOCK_EX), 0);
+            if (atStartUp)
+                Files::RemoveStaleTemporaries(dir.Path());
+            else
+                Files::WriteFileAtomically(dir.File("save.kox"), "new");
+            ::close(fd);
+            QCOMPARE(QFileInfo::exists(dir.File(name)), !removed);
+        }
     }
 
     void appendCreatesThenAppends()

@@ -600,7 +600,7 @@ void TstFrmCmd::queuedClickDroppedDuringCommand()
         QCOMPARE(Terrain.DimX(), 4);
         QCOMPARE(Terrain.LiveCount(), 5);
         QCOMPARE(FileBytes(picture), pictureBytes);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { "glider.bmp" });
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "glider.bmp" });
     } else {
         QCOMPARE(titles,
             (QStringList { QStringLiteral("Enregistrer le tableau"), QStringLiteral("Enregistrer"),
