@@ -110,7 +110,7 @@ int LiveNeighbours(const MdlGame::TerrainArray &terrain, int x, int y)
     for (int dx = -1; dx <= 1; ++dx)
         for (int dy = -1; dy <= 1; ++dy)
             if ((dx || dy) && terrain.Contains(std::int64_t(x) + dx, std::int64_t(y) + dy)
-                && terrain(x + dx, y + dy).Current == MdlGame::True)
+                && terrain.Get(x + dx, y + dy))
                 ++count;
     return count;
 }

@@ -1,18 +1,36 @@
 #include "Analysis.h"
 #include "MdlGame.h"
-#include "StepKernel.h"
+#include "ThreadPool.h"
+
+#include <algorithm>
+#include <atomic>
 
 namespace MdlGame {
 
 TerrainArray Terrain;
 std::int64_t GenerationCount = 0;
 
+namespace {
+std::atomic<int> stepThreads { 0 }; // 0: all hardware threads
+}
+
+void SetStepThreads(int threads)
+{
+    stepThreads = std::clamp(threads, 1, 256);
+}
+
+int StepThreads()
+{
+    const int threads = stepThreads;
+    return threads > 0 ? threads : HardwareThreads();
+}
+
 void NextGeneration()
 {
-    // One fused pass: the same generation as counting all eight neighbours of every cell
-    // into Next and then copying Next into Current, at a fraction of the memory traffic.
+    // The same generation as counting all eight neighbours of every cell into Next and then
+    // copying Next into Current, computed only where the terrain still changes.
     AnalyseBeforeStep();
-    const std::int64_t live = StepKernel::Step(Terrain);
+    const std::int64_t live = Terrain.Step(StepThreads());
     ++GenerationCount;
     AnalyseAfterStep(GenerationCount, live);
     Host &host = CurrentHost();
@@ -34,11 +52,7 @@ void RefreshViews()
 
 void ClearTerrain()
 {
-    Cell *cell = Terrain.Data();
-    for (std::size_t i = 0, n = Terrain.CellCount(); i < n; ++i) {
-        cell[i].Next = False;
-        cell[i].Current = False;
-    }
+    Terrain.Clear();
     RefreshViews();
     GenerationCount = 0;
 }

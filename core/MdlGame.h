@@ -15,6 +15,9 @@ extern TerrainArray Terrain;
 extern std::int64_t GenerationCount;
 
 void NextGeneration();
+// Threads the step of NextGeneration uses, 1 to 256; all hardware threads unless set.
+void SetStepThreads(int threads);
+int StepThreads();
 void RefreshViews();
 void ClearTerrain();
 // Writes the live count and GenerationCount into the panel's two labels as they are now.

@@ -45,12 +45,12 @@ bool PlaceQuota()
         int x = x0;
         int y = y0;
         Advance(Terrain, x, y);
-        while (Terrain(x, y).Current == True) {
+        while (Terrain.Get(x, y)) {
             Advance(Terrain, x, y);
             if (x == x0 && y == y0)
                 return false;
         }
-        Terrain(x, y).Current = True;
+        Terrain.Set(x, y, true);
     }
     return true;
 }

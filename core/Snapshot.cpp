@@ -13,19 +13,11 @@ int TilesAcross(int dim)
     return (dim + Tile - 1) / Tile;
 }
 
-// The 64 words of a tile, one per column, bit y % 64.
+// The 64 words of a tile, one per column, bit y % 64 (zero past the terrain's edges).
 void ReadTile(const TerrainArray &terrain, int tx, int ty, std::uint64_t *words)
 {
-    const int x0 = tx * Tile, y0 = ty * Tile;
-    const int x1 = std::min(terrain.DimX(), x0 + Tile), y1 = std::min(terrain.DimY(), y0 + Tile);
-    for (int x = x0; x < x1; ++x) {
-        const Cell *column = terrain.Column(x);
-        std::uint64_t word = 0;
-        for (int y = y0; y < y1; ++y)
-            word |= std::uint64_t(column[y].Current != False) << (y - y0);
-        words[x - x0] = word;
-    }
-    std::fill(words + (x1 - x0), words + Tile, 0);
+    const std::uint64_t *row = terrain.WordRow(ty) + tx * Tile;
+    std::copy_n(row, Tile, words);
 }
 
 } // namespace
@@ -39,6 +31,8 @@ TerrainSnapshot TerrainSnapshot::Of(const TerrainArray &terrain)
     std::uint64_t words[Tile];
     for (int ty = 0; ty < down; ++ty)
         for (int tx = 0; tx < across; ++tx) {
+            if (terrain.TilePopulation(tx, ty) == 0)
+                continue;
             ReadTile(terrain, tx, ty, words);
             if (std::none_of(words, words + Tile, [](std::uint64_t w) { return w != 0; }))
                 continue;
@@ -58,20 +52,12 @@ std::size_t TerrainSnapshot::Bytes() const
 
 void TerrainSnapshot::RestoreInto(TerrainArray &terrain) const
 {
-    Cell *cells = terrain.Data();
-    for (std::size_t i = 0, n = terrain.CellCount(); i < n; ++i)
-        cells[i].Current = False;
+    terrain.Clear();
     const int across = TilesAcross(dimX_);
     for (std::size_t t = 0; t < tiles_.size(); ++t) {
         const int x0 = int(tiles_[t] % std::uint32_t(across)) * Tile;
-        const int y0 = int(tiles_[t] / std::uint32_t(across)) * Tile;
-        const std::uint64_t *words = &words_[t * Tile];
-        for (int x = x0; x < std::min(dimX_, x0 + Tile); ++x) {
-            Cell *column = terrain.Column(x);
-            for (int y = y0; y < std::min(dimY_, y0 + Tile); ++y)
-                if (words[x - x0] >> (y - y0) & 1)
-                    column[y].Current = True;
-        }
+        const int ty = int(tiles_[t] / std::uint32_t(across));
+        terrain.WriteWords(ty, x0, std::min(Tile, dimX_ - x0), &words_[t * Tile]);
     }
 }
 
@@ -87,6 +73,9 @@ std::uint64_t TerrainHash(const TerrainArray &terrain)
     std::uint64_t hash = 0;
     for (int ty = 0; ty < down; ++ty)
         for (int tx = 0; tx < across; ++tx) {
+            // An empty tile adds nothing, so that a sparse terrain's hash costs little.
+            if (terrain.TilePopulation(tx, ty) == 0)
+                continue;
             ReadTile(terrain, tx, ty, words);
             std::uint64_t h = std::uint64_t(ty) * 0x9E3779B97F4A7C15ull + std::uint64_t(tx);
             for (std::uint64_t w : words)

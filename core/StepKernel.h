@@ -1,30 +1,51 @@
 #pragma once
 
-// The generation step over the whole terrain, in one pass over the columns. Kernels for wider
-// vector units are picked at run time from what the processor has; all give identical results.
+// The rule on one 64 x 64 tile of the bit planes. Kernels for wider vector units are picked at
+// run time from what the processor has; all give identical results.
 
-#include "Terrain.h"
-
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace MdlGame::StepKernel {
 
-enum class Kind { Scalar, Sse41, Avx2 };
+enum class Kind { Scalar, Avx2 };
 
 const char *Name(Kind kind);
 bool Available(Kind kind);
 std::vector<Kind> AvailableKinds();
 
-// The kernel Step uses: the best available one, unless forced.
+// The kernel the step uses: the best available one, unless forced.
 Kind Active();
 // Throws std::invalid_argument when this processor cannot run the kind.
 void Force(Kind kind);
 void ChooseBest();
 
-// Computes the next generation of every cell, writes it to both flags and returns the number
-// of live cells.
-std::int64_t Step(TerrainArray &terrain);
-std::int64_t StepWith(Kind kind, TerrainArray &terrain);
+// Writes the next generation of the tile whose first word is src (pitch words between two
+// word-rows, the words above, below, left and right of the tile readable) into dst: `columns`
+// words (1 to 64), each masked with rowMask (the rows inside the terrain). Returns whether any
+// written word differs from what dst held before, and the tile's new live count.
+using TileFunction = bool (*)(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
+    int columns, std::uint64_t rowMask, int &population);
+TileFunction Tile(Kind kind);
+
+// B3/S23 on one word of 64 cells of a column, from the words left, right, above and below.
+inline std::uint64_t LifeWord(const std::uint64_t *m, std::size_t pitch)
+{
+    const std::uint64_t *up = m - pitch, *down = m + pitch;
+    const std::uint64_t l = m[-1], c = m[0], r = m[1];
+    // Shifted by one row each way, with the bit carried over from the word-row above or below.
+    const std::uint64_t lu = (l << 1) | (up[-1] >> 63), ld = (l >> 1) | (down[-1] << 63);
+    const std::uint64_t cu = (c << 1) | (up[0] >> 63), cd = (c >> 1) | (down[0] << 63);
+    const std::uint64_t ru = (r << 1) | (up[1] >> 63), rd = (r >> 1) | (down[1] << 63);
+    // Full and half adders: the eight neighbours' count as bits of weight 1, 2 and 4 or more.
+    const std::uint64_t x = lu ^ l, sl = x ^ ld, cl = (lu & l) | (ld & x);
+    const std::uint64_t z = ru ^ r, sr = z ^ rd, cr = (ru & r) | (rd & z);
+    const std::uint64_t sc = cu ^ cd, cc = cu & cd;
+    const std::uint64_t t = sl ^ sc, s1 = t ^ sr, k1 = (sl & sc) | (sr & t);
+    const std::uint64_t w = cl ^ cc, s2 = w ^ cr, k2 = (cl & cc) | (cr & w);
+    // Count 3, or count 2 and alive: (count | alive) == 3.
+    return ~k2 & (s2 ^ k1) & (s1 | c);
+}
 
 } // namespace MdlGame::StepKernel

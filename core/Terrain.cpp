@@ -1,37 +1,328 @@
 #include "Terrain.h"
 
+#include "StepKernel.h"
+#include "ThreadPool.h"
+
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <utility>
 
 namespace MdlGame {
+
+namespace {
+
+// Bit j of word i becomes bit i of word j: a 64 x 64 block of bits between columns and rows.
+void Transpose64(std::uint64_t *a)
+{
+    std::uint64_t m = 0x00000000FFFFFFFFull;
+    for (int j = 32; j != 0; j >>= 1, m ^= m << j)
+        for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
+            const std::uint64_t t = ((a[k] >> j) ^ a[k | j]) & m;
+            a[k] ^= t << j;
+            a[k | j] ^= t;
+        }
+}
+
+std::uint64_t LowBits(int count)
+{
+    return count >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1;
+}
+
+} // namespace
 
 TerrainArray::TerrainArray(int dimX, int dimY)
-    : dimX_(dimX)
-    , dimY_(dimY)
-    , cells_(static_cast<Cell *>(std::calloc(std::size_t(dimX) * std::size_t(dimY), sizeof(Cell))))
 {
-    // calloc: all-zero bytes are two False flags, and a huge terrain's untouched pages stay
-    // unmapped until first written.
-    if (!cells_)
+    if (dimX < 1 || dimY < 1)
         throw std::bad_alloc();
+    wordRows_ = (dimY + 63) / 64;
+    tileColumns_ = (dimX + 63) / 64;
+    pitch_ = std::size_t(tileColumns_) * 64 + 2 * Pad;
+    planeWords_ = std::size_t(wordRows_ + 2) * pitch_;
+    // calloc: large blocks come straight from the system as zero pages, mapped only when first
+    // written, so a huge empty terrain costs neither time nor memory.
+    for (std::uint64_t *&plane : plane_) {
+        plane = static_cast<std::uint64_t *>(std::calloc(planeWords_, sizeof(std::uint64_t)));
+        if (!plane) {
+            Release();
+            throw std::bad_alloc();
+        }
+    }
+    const std::size_t tiles = std::size_t(wordRows_) * std::size_t(tileColumns_);
+    try {
+        for (auto &pop : tilePop_)
+            pop.assign(tiles, 0);
+        changed_.assign(tiles, 0);
+        changedNext_.assign(tiles, 0);
+        rowChanged_.assign(std::size_t(wordRows_), 0);
+        rowChangedNext_.assign(std::size_t(wordRows_), 0);
+    } catch (...) {
+        Release();
+        throw;
+    }
+    dimX_ = dimX;
+    dimY_ = dimY;
+    lastRowMask_ = LowBits(dimY - 64 * (wordRows_ - 1));
 }
 
-std::int64_t TerrainArray::LiveCount() const
+TerrainArray::TerrainArray(TerrainArray &&other) noexcept
 {
-    std::int64_t live = 0;
-    const Cell *cell = Data();
-    for (std::size_t i = 0, n = CellCount(); i < n; ++i)
-        live += cell[i].Current != False;
-    return live;
+    *this = std::move(other);
 }
 
-} // namespace MdlGame
-
-namespace MdlGame {
-
-void TerrainArray::Free::operator()(Cell *cells) const
+TerrainArray &TerrainArray::operator=(TerrainArray &&other) noexcept
 {
-    std::free(cells);
+    if (this == &other)
+        return *this;
+    Release();
+    dimX_ = std::exchange(other.dimX_, 0);
+    dimY_ = std::exchange(other.dimY_, 0);
+    wordRows_ = std::exchange(other.wordRows_, 0);
+    tileColumns_ = std::exchange(other.tileColumns_, 0);
+    pitch_ = std::exchange(other.pitch_, 0);
+    planeWords_ = std::exchange(other.planeWords_, 0);
+    lastRowMask_ = std::exchange(other.lastRowMask_, ~std::uint64_t(0));
+    for (int p = 0; p < 2; ++p) {
+        plane_[p] = std::exchange(other.plane_[p], nullptr);
+        tilePop_[p] = std::move(other.tilePop_[p]);
+        live_[p] = std::exchange(other.live_[p], 0);
+    }
+    current_ = std::exchange(other.current_, 0);
+    changed_ = std::move(other.changed_);
+    changedNext_ = std::move(other.changedNext_);
+    rowChanged_ = std::move(other.rowChanged_);
+    rowChangedNext_ = std::move(other.rowChangedNext_);
+    changedTiles_ = std::exchange(other.changedTiles_, 0);
+    recomputed_ = std::exchange(other.recomputed_, 0);
+    return *this;
+}
+
+TerrainArray TerrainArray::Copy() const
+{
+    if (!plane_[0])
+        return {};
+    TerrainArray copy(dimX_, dimY_);
+    std::memcpy(copy.plane_[0], plane_[current_], planeWords_ * sizeof(std::uint64_t));
+    copy.tilePop_[0] = tilePop_[current_];
+    copy.live_[0] = live_[current_];
+    // Its other plane is all dead: every tile holding cells is recomputed as after an edit.
+    for (std::size_t tile = 0; tile < copy.tilePop_[0].size(); ++tile)
+        if (copy.tilePop_[0][tile] != 0)
+            copy.Mark(tile);
+    return copy;
+}
+
+TerrainArray::~TerrainArray()
+{
+    Release();
+}
+
+void TerrainArray::Release()
+{
+    for (std::uint64_t *&plane : plane_) {
+        std::free(plane);
+        plane = nullptr;
+    }
+}
+
+void TerrainArray::Recount(int tx, int ty)
+{
+    const std::uint64_t *word = plane_[current_] + Index(64 * tx, ty);
+    int count = 0;
+    for (int i = 0; i < 64; ++i)
+        count += std::popcount(word[i]);
+    std::uint16_t &pop = tilePop_[current_][Tile(tx, ty)];
+    live_[current_] += count - pop;
+    pop = std::uint16_t(count);
+}
+
+void TerrainArray::MarkWords(int wy, int x0, int x1)
+{
+    for (int tx = x0 / 64; tx <= (x1 - 1) / 64; ++tx) {
+        Recount(tx, wy);
+        Mark(Tile(tx, wy));
+    }
+}
+
+void TerrainArray::WriteWords(int wy, int x0, int count, const std::uint64_t *words)
+{
+    if (count <= 0)
+        return;
+    const std::uint64_t mask = wy == wordRows_ - 1 ? lastRowMask_ : ~std::uint64_t(0);
+    std::uint64_t *out = plane_[current_] + Index(x0, wy);
+    for (int i = 0; i < count; ++i)
+        out[i] = words[i] & mask;
+    MarkWords(wy, x0, x0 + count);
+}
+
+void TerrainArray::ReadRows(int wy, std::uint64_t *rows, std::size_t stride) const
+{
+    const int count = RowsIn(wy);
+    const std::uint64_t *words = WordRow(wy);
+    std::uint64_t block[64];
+    for (int tx = 0; tx < tileColumns_; ++tx) {
+        std::memcpy(block, words + 64 * tx, sizeof block);
+        Transpose64(block);
+        for (int r = 0; r < count; ++r)
+            rows[std::size_t(r) * stride + std::size_t(tx)] = block[r];
+    }
+}
+
+void TerrainArray::WriteRows(int wy, const std::uint64_t *rows, std::size_t stride)
+{
+    const int count = RowsIn(wy);
+    std::uint64_t *words = plane_[current_] + Index(0, wy);
+    std::uint64_t block[64];
+    for (int tx = 0; tx < tileColumns_; ++tx) {
+        const std::uint64_t columns = LowBits(dimX_ - 64 * tx);
+        for (int r = 0; r < count; ++r)
+            block[r] = rows[std::size_t(r) * stride + std::size_t(tx)] & columns;
+        std::fill(block + count, block + 64, std::uint64_t(0));
+        Transpose64(block);
+        std::memcpy(words + 64 * tx, block, sizeof block);
+        Recount(tx, wy);
+        Mark(Tile(tx, wy));
+    }
+}
+
+bool TerrainArray::AnyAlive(int x0, int y0, int x1, int y1) const
+{
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+    x1 = std::min(x1, dimX_), y1 = std::min(y1, dimY_);
+    if (x0 >= x1 || y0 >= y1)
+        return false;
+    for (int wy = y0 / 64; wy <= (y1 - 1) / 64; ++wy) {
+        const int from = std::max(y0 - 64 * wy, 0), to = std::min(y1 - 64 * wy, 64);
+        const std::uint64_t mask = LowBits(to) & ~LowBits(from);
+        const std::uint64_t *words = WordRow(wy);
+        for (int tx = x0 / 64; tx <= (x1 - 1) / 64; ++tx) {
+            if (tilePop_[current_][Tile(tx, wy)] == 0)
+                continue;
+            const int end = std::min(x1, 64 * tx + 64);
+            for (int x = std::max(x0, 64 * tx); x < end; ++x)
+                if (words[x] & mask)
+                    return true;
+        }
+    }
+    return false;
+}
+
+void TerrainArray::Clear()
+{
+    if (live_[current_] == 0)
+        return;
+    // Both planes, so that dead everywhere is also what the step would make of the other one:
+    // no tile needs recomputing afterwards.
+    for (int ty = 0; ty < wordRows_; ++ty)
+        for (int tx = 0; tx < tileColumns_; ++tx) {
+            const std::size_t tile = Tile(tx, ty);
+            for (int p = 0; p < 2; ++p)
+                if (tilePop_[p][tile] != 0) {
+                    std::memset(plane_[p] + Index(64 * tx, ty), 0, 64 * sizeof(std::uint64_t));
+                    tilePop_[p][tile] = 0;
+                }
+        }
+    live_[0] = live_[1] = 0;
+    changedTiles_ = 0;
+    std::fill(changed_.begin(), changed_.end(), 0);
+    std::fill(changedNext_.begin(), changedNext_.end(), 0);
+    std::fill(rowChanged_.begin(), rowChanged_.end(), 0);
+    std::fill(rowChangedNext_.begin(), rowChangedNext_.end(), 0);
+}
+
+namespace {
+
+struct WorkerTotals
+{
+    std::int64_t delta = 0;
+    std::int64_t recomputed = 0;
+    std::int64_t changed = 0;
+    char pad[64 - 3 * sizeof(std::int64_t)] {}; // one cache line per worker
+};
+
+} // namespace
+
+// A tile is recomputed when it or one of its eight neighbours changed in the last generation
+// (or was edited): otherwise its neighbourhood is what it was two generations ago, so its next
+// state is the one the other plane already holds.
+std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
+{
+    if (!plane_[0])
+        return 0;
+    const StepKernel::TileFunction kernel = StepKernel::Tile(StepKernel::Active());
+    const std::uint64_t *src = plane_[current_];
+    std::uint64_t *dst = plane_[current_ ^ 1];
+    std::uint16_t *dstPop = tilePop_[current_ ^ 1].data();
+    const int columns = tileColumns_, rows = wordRows_;
+    const int workers = std::clamp(threads, 1, 256);
+    std::vector<WorkerTotals> totals(static_cast<std::size_t>(workers));
+
+    auto stepRow = [&](int worker, int wy) {
+        std::uint8_t *out = changedNext_.data() + Tile(0, wy);
+        const bool near = rowChanged_[std::size_t(wy)] || (wy > 0 && rowChanged_[std::size_t(wy - 1)])
+            || (wy + 1 < rows && rowChanged_[std::size_t(wy + 1)]);
+        if (!near) {
+            if (rowChangedNext_[std::size_t(wy)])
+                std::memset(out, 0, std::size_t(columns));
+            rowChangedNext_[std::size_t(wy)] = 0;
+            return;
+        }
+        const std::uint8_t *own = changed_.data() + Tile(0, wy);
+        const std::uint8_t *up = wy > 0 ? own - columns : nullptr;
+        const std::uint8_t *down = wy + 1 < rows ? own + columns : nullptr;
+        auto column = [&](int tx) -> std::uint8_t {
+            if (tx >= columns)
+                return 0;
+            return std::uint8_t(own[tx] | (up ? up[tx] : 0) | (down ? down[tx] : 0));
+        };
+        const std::uint64_t rowMask = wy == rows - 1 ? lastRowMask_ : ~std::uint64_t(0);
+        WorkerTotals &sum = totals[std::size_t(worker)];
+        std::uint8_t any = 0;
+        std::uint8_t left = 0, middle = column(0);
+        for (int tx = 0; tx < columns; ++tx) {
+            const std::uint8_t right = column(tx + 1);
+            std::uint8_t changed = 0;
+            if (left | middle | right) {
+                const std::size_t at = Index(64 * tx, wy);
+                int population = 0;
+                changed = kernel(src + at, dst + at, pitch_, std::min(64, dimX_ - 64 * tx),
+                              rowMask, population)
+                    || own[tx] == 2;
+                std::uint16_t &pop = dstPop[Tile(tx, wy)];
+                sum.delta += population - pop;
+                pop = std::uint16_t(population);
+                ++sum.recomputed;
+            }
+            out[tx] = changed;
+            any |= changed;
+            sum.changed += changed;
+            left = middle;
+            middle = right;
+        }
+        rowChangedNext_[std::size_t(wy)] = any;
+    };
+
+    if (workers > 1 && rows > 1 && changedTiles_ >= minParallelTiles)
+        ParallelFor(workers, rows, stepRow);
+    else
+        for (int wy = 0; wy < rows; ++wy)
+            stepRow(0, wy);
+
+    std::int64_t delta = 0;
+    recomputed_ = 0;
+    changedTiles_ = 0;
+    for (const WorkerTotals &sum : totals) {
+        delta += sum.delta;
+        recomputed_ += sum.recomputed;
+        changedTiles_ += sum.changed;
+    }
+    current_ ^= 1;
+    live_[current_] += delta;
+    changed_.swap(changedNext_);
+    rowChanged_.swap(rowChangedNext_);
+    return live_[current_];
 }
 
 } // namespace MdlGame

@@ -5,21 +5,41 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace MdlGame {
 
-// The two-dimensional cell array, indexed (x, y) from 0. Columns are contiguous: the step and
-// every whole-terrain loop walk x in the outer loop and y in the inner one.
+// The terrain's cells, one bit each, indexed (x, y) from 0.
+//
+// Layout: the rows are cut into word-rows of 64 cells (word-row wy holds y = 64 wy .. 64 wy + 63)
+// and a word-row is one 64-bit word per column x, bit y % 64 giving cell (x, y). A tile is 64 x
+// 64 cells: 64 consecutive words of one word-row, tile (tx, ty) holding x = 64 tx .. 64 tx + 63
+// of word-row ty. Every bit outside the terrain (past DimY in the last word-row, past DimX in the
+// last tiles, and the zero words around) is always 0: the dead border.
+//
+// Two planes: the step reads the current one and writes the other, which still holds the state
+// of two generations back, so a tile whose neighbourhood is what it was two generations ago
+// (still lifes, blinkers, empty space) is not recomputed. Every write through this class marks
+// the tiles it touches, so that the next two generations recompute around them.
+//
+// Not thread-safe: one thread at a time (the step uses worker threads internally and returns
+// only when they are done).
 class TerrainArray
 {
 public:
-    TerrainArray() = default;
-    // Every cell starts with both flags False. Throws std::bad_alloc (leaving nothing behind)
-    // when the cells cannot be allocated.
-    TerrainArray(int dimX, int dimY);
+    static constexpr int TileSide = 64;
 
-    TerrainArray(TerrainArray &&) noexcept = default;
-    TerrainArray &operator=(TerrainArray &&) noexcept = default;
+    TerrainArray() = default;
+    // Every cell dead. The memory comes zeroed from the system, untouched until first written.
+    // Throws std::bad_alloc (leaving nothing behind) when it cannot be allocated.
+    TerrainArray(int dimX, int dimY);
+    TerrainArray(TerrainArray &&other) noexcept;
+    TerrainArray &operator=(TerrainArray &&other) noexcept;
+    TerrainArray(const TerrainArray &) = delete;
+    TerrainArray &operator=(const TerrainArray &) = delete;
+    ~TerrainArray();
+    // A terrain of its own with the same cells (an explicit copy: it may be hundreds of MiB).
+    TerrainArray Copy() const;
 
     int DimX() const { return dimX_; }
     int DimY() const { return dimY_; }
@@ -29,26 +49,105 @@ public:
     }
     std::size_t CellCount() const { return std::size_t(dimX_) * std::size_t(dimY_); }
 
-    Cell &operator()(int x, int y) { return cells_[std::size_t(x) * std::size_t(dimY_) + std::size_t(y)]; }
-    const Cell &operator()(int x, int y) const
+    // One cell; (x, y) must lie inside the terrain.
+    bool Get(int x, int y) const { return (Word(x, y >> 6) >> (y & 63)) & 1; }
+    void Set(int x, int y, bool alive)
     {
-        return cells_[std::size_t(x) * std::size_t(dimY_) + std::size_t(y)];
+        std::uint64_t &word = plane_[current_][Index(x, y >> 6)];
+        const std::uint64_t bit = std::uint64_t(1) << (y & 63);
+        if (((word & bit) != 0) == alive)
+            return;
+        word ^= bit;
+        const std::size_t tile = Tile(x >> 6, y >> 6);
+        tilePop_[current_][tile] += alive ? 1 : -1;
+        live_[current_] += alive ? 1 : -1;
+        Mark(tile);
     }
-    Cell *Column(int x) { return cells_.get() + std::size_t(x) * std::size_t(dimY_); }
-    const Cell *Column(int x) const { return cells_.get() + std::size_t(x) * std::size_t(dimY_); }
-    Cell *Data() { return cells_.get(); }
-    const Cell *Data() const { return cells_.get(); }
 
-    std::int64_t LiveCount() const;
+    // From the per-tile populations, without a pass over the cells.
+    std::int64_t LiveCount() const { return live_[current_]; }
+
+    // --- Bulk access -------------------------------------------------------------------------
+    int WordRows() const { return wordRows_; }
+    // Column x's cells of word-row wy (bit i: row 64 wy + i); x may be -1 or DimX (zero words).
+    std::uint64_t Word(int x, int wy) const { return plane_[current_][Index(x, wy)]; }
+    // Word-row wy: DimX words from column 0, with zero words at -1 and from DimX to the end of
+    // the last tile.
+    const std::uint64_t *WordRow(int wy) const { return plane_[current_] + Index(0, wy); }
+    // Sets columns x0 .. x0 + count - 1 of word-row wy; bits past DimY are dropped.
+    void WriteWords(int wy, int x0, int count, const std::uint64_t *words);
+
+    // Rows 64 wy .. 64 wy + RowsIn(wy) - 1 as rows of bits: row r at rows + r * stride (in words),
+    // RowWords() words each, bit x % 64 of word x / 64 giving cell (x, y), bits past DimX 0.
+    int RowsIn(int wy) const { return wy == wordRows_ - 1 ? dimY_ - 64 * wy : 64; }
+    int RowWords() const { return tileColumns_; }
+    void ReadRows(int wy, std::uint64_t *rows, std::size_t stride) const;
+    // The reverse; bits past DimX are ignored. Rows past RowsIn(wy) are not read.
+    void WriteRows(int wy, const std::uint64_t *rows, std::size_t stride);
+
+    // Whether any cell of x0 .. x1 - 1, y0 .. y1 - 1 (inside the terrain) is alive.
+    bool AnyAlive(int x0, int y0, int x1, int y1) const;
+
+    // --- Tiles -------------------------------------------------------------------------------
+    int TileColumns() const { return tileColumns_; }
+    int TileRows() const { return wordRows_; }
+    int TilePopulation(int tx, int ty) const { return tilePop_[current_][Tile(tx, ty)]; }
+    // Per tile (index ty * TileColumns() + tx): non-zero when the last step changed the tile
+    // against two generations back, or an edit since touched it. All-zero tiles around say that
+    // the tile's cells repeat with period 1 or 2.
+    const std::uint8_t *ChangedTiles() const { return changed_.data(); }
+
+    // Kills every cell. An already empty terrain is left as it is, without a pass.
+    void Clear();
+
+    // The next generation of every cell (B3/S23, dead beyond the border); returns the live
+    // count. Same result for any number of threads; worker threads join in only when at least
+    // minParallelTiles tiles changed (below that, waking them costs more than it saves).
+    std::int64_t Step(int threads, int minParallelTiles = 32);
+    // Tiles recomputed by the last Step (for measurements).
+    std::int64_t RecomputedTiles() const { return recomputed_; }
+
+    // The step's inner pieces, for the kernels.
+    struct StepView;
 
 private:
+    std::size_t Index(int x, int wy) const
+    {
+        return std::size_t(wy + 1) * pitch_ + std::size_t(x + Pad);
+    }
+    std::size_t Tile(int tx, int ty) const
+    {
+        return std::size_t(ty) * std::size_t(tileColumns_) + std::size_t(tx);
+    }
+    void Mark(std::size_t tile)
+    {
+        // 2: changed now, and changed again after the next step, so that the tile itself is
+        // recomputed twice (its other plane still holds the state before the edit).
+        changedTiles_ += changed_[tile] == 0;
+        changed_[tile] = 2;
+        rowChanged_[tile / std::size_t(tileColumns_)] = 1;
+    }
+    void MarkWords(int wy, int x0, int x1);
+    void Recount(int tx, int ty);
+    void Release();
+
+    static constexpr int Pad = 4; // zero words left and right of each word-row
+
     int dimX_ = 0;
     int dimY_ = 0;
-    struct Free
-    {
-        void operator()(Cell *cells) const;
-    };
-    std::unique_ptr<Cell[], Free> cells_;
+    int wordRows_ = 0;
+    int tileColumns_ = 0;
+    std::size_t pitch_ = 0; // words per word-row
+    std::size_t planeWords_ = 0;
+    std::uint64_t lastRowMask_ = ~std::uint64_t(0);
+    std::uint64_t *plane_[2] = { nullptr, nullptr };
+    int current_ = 0;
+    std::vector<std::uint16_t> tilePop_[2];
+    std::int64_t live_[2] = { 0, 0 };
+    std::vector<std::uint8_t> changed_, changedNext_;
+    std::vector<std::uint8_t> rowChanged_, rowChangedNext_;
+    std::int64_t changedTiles_ = 0; // non-zero entries of changed_
+    std::int64_t recomputed_ = 0;
 };
 
 } // namespace MdlGame

@@ -71,7 +71,7 @@ private:
         MdlGame::TerrainArray &terrain = MdlGame::Terrain;
         if (!(x >= 0 && x < terrain.DimX() && y >= 0 && y < terrain.DimY()))
             throw RunTimeError(ErrorCode::SubscriptOutOfRange);
-        terrain(int(x), int(y)).Current = MdlGame::True;
+        terrain.Set(int(x), int(y), true);
     }
 
     long long count_ = 0;

@@ -79,7 +79,7 @@ MdlGame::TerrainArray Place(const Pattern &pattern, const Placement &placement)
     }
     for (const Run &run : pattern.runs)
         for (int i = 0; i < run.length; ++i)
-            terrain(int(left) + run.x + i, int(top) + run.y).Current = MdlGame::True;
+            terrain.Set(int(left) + run.x + i, int(top) + run.y, true);
     return terrain;
 }
 

@@ -1,6 +1,7 @@
 #include "Picture.h"
 
 #include "MdlGame.h"
+#include "BitBand.h"
 #include "RowBand.h"
 #include "RunTimeError.h"
 #include "TerrainSize.h"
@@ -164,21 +165,27 @@ void ImportImage(const QImage &image)
     const int dimX = CheckedDimension(image.width());
     const int dimY = CheckedDimension(image.height());
     ResizeTerrainOrThrow(dimX, dimY);
-    RowBandWriter rows(MdlGame::Terrain);
-    // By colour, never by index: Qt may reorder a loaded palette. A band of rows at a time, so
+    MdlGame::TerrainArray &terrain = MdlGame::Terrain;
+    WordRowBand rows(terrain);
+    // By colour, never by index: Qt may reorder a loaded palette. A word-row at a time, so
     // that a huge 1-bit picture is never held whole as 32-bit pixels.
-    for (int first = 0; first < dimY; first += BandRows) {
-        const int count = std::min(BandRows, dimY - first);
+    for (int wy = 0; wy < terrain.WordRows(); ++wy) {
+        const int count = terrain.RowsIn(wy);
         const QImage band
-            = image.copy(0, first, dimX, count).convertToFormat(QImage::Format_ARGB32);
+            = image.copy(0, 64 * wy, dimX, count).convertToFormat(QImage::Format_ARGB32);
         if (band.isNull())
             throw RunTimeError(ErrorCode::OutOfMemory);
         for (int r = 0; r < count; ++r) {
             const auto *line = reinterpret_cast<const QRgb *>(band.constScanLine(r));
-            std::uint8_t *row = rows.Row(first + r);
-            for (int x = 0; x < dimX; ++x)
-                row[x] = !IsDead(line[x]);
+            std::uint64_t *row = rows.Row(r);
+            for (int x0 = 0; x0 < dimX; x0 += 64) {
+                std::uint64_t word = 0;
+                for (int i = 0, n = std::min(64, dimX - x0); i < n; ++i)
+                    word |= std::uint64_t(!IsDead(line[x0 + i])) << i;
+                row[x0 / 64] = word;
+            }
         }
+        terrain.WriteRows(wy, rows.Data(), rows.Stride());
     }
 }
 
@@ -192,15 +199,12 @@ QImage ExportImage(const TerrainArray &terrain)
     // Whole lines, padding included: QImage::fill stops at the last pixel's byte and Qt's BMP
     // writer copies the lines as they are, so the padding would carry whatever memory held.
     std::memset(image.bits(), 0, std::size_t(image.sizeInBytes()));
-    RowBandReader rows(terrain);
-    uchar *bits = image.bits();
-    for (int y = 0; y < terrain.DimY(); ++y) {
-        const std::uint8_t *row = rows.Row(y);
-        uchar *line = bits + qsizetype(y) * image.bytesPerLine();
-        for (int x = 0; x < terrain.DimX(); ++x) {
-            if (row[x])
-                line[x / 8] |= uchar(0x80 >> (x % 8));
-        }
+    WordRowBand rows(terrain);
+    const std::size_t bytes = BitRowBytes(terrain.DimX());
+    for (int wy = 0; wy < terrain.WordRows(); ++wy) {
+        terrain.ReadRows(wy, rows.Data(), rows.Stride());
+        for (int r = 0; r < terrain.RowsIn(wy); ++r)
+            MirroredBytesOut(rows.Row(r), bytes, image.scanLine(64 * wy + r));
     }
     return image;
 }

@@ -3,12 +3,9 @@
 #include "RowBand.h"
 #include "Terrain.h"
 
-#include <cstdint>
-
 namespace Patterns::Detail {
 
-// Calls visit(y, row) for every row from the top, row[x] being 1 for a live cell; the rows come
-// from the band reader, which gathers them from the terrain's columns.
+// Calls visit(y, row) for every row from the top, row[x] being 1 for a live cell.
 template <typename Visit>
 void ForEachRow(const MdlGame::TerrainArray &terrain, Visit visit)
 {

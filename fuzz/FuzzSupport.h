@@ -29,7 +29,7 @@ inline bool SameLiveCells(const MdlGame::TerrainArray &a, const MdlGame::Terrain
         return false;
     for (int x = 0; x < a.DimX(); ++x)
         for (int y = 0; y < a.DimY(); ++y)
-            if ((a(x, y).Current != 0) != (b(x, y).Current != 0))
+            if (a.Get(x, y) != b.Get(x, y))
                 return false;
     return true;
 }
@@ -40,7 +40,7 @@ inline MdlGame::TerrainArray CopyOfCells(const MdlGame::TerrainArray &terrain)
     MdlGame::TerrainArray copy(terrain.DimX(), terrain.DimY());
     for (int x = 0; x < terrain.DimX(); ++x)
         for (int y = 0; y < terrain.DimY(); ++y)
-            copy(x, y).Current = terrain(x, y).Current;
+            copy.Set(x, y, terrain.Get(x, y));
     return copy;
 }
 
@@ -48,7 +48,7 @@ inline MdlGame::TerrainArray CopyOfCells(const MdlGame::TerrainArray &terrain)
 inline void ResetTerrain()
 {
     MdlGame::ResizeTerrain(3, 2);
-    MdlGame::Terrain(1, 1).Current = MdlGame::True;
+    MdlGame::Terrain.Set(1, 1, true);
 }
 
 } // namespace Fuzz

@@ -44,8 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(MdlGame::Terrain.DimX() >= 1 && MdlGame::Terrain.DimX() <= 32767);
     FUZZ_CHECK(MdlGame::Terrain.DimY() >= 1 && MdlGame::Terrain.DimY() <= 32767);
 
-    for (std::size_t i = 0; i < MdlGame::Terrain.CellCount(); ++i)
-        FUZZ_CHECK(MdlGame::Terrain.Data()[i].Next == MdlGame::False);
     const MdlGame::TerrainArray loaded = Fuzz::CopyOfCells(MdlGame::Terrain);
     QByteArray again = Codec::WriteCellList(loaded);
     QBuffer back(&again);

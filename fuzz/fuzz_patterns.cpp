@@ -22,7 +22,7 @@ MdlGame::TerrainArray ReadBack(Patterns::Format format, const MdlGame::TerrainAr
         int minX = INT_MAX, minY = INT_MAX;
         for (int x = 0; x < terrain.DimX(); ++x)
             for (int y = 0; y < terrain.DimY(); ++y)
-                if (terrain(x, y).Current) {
+                if (terrain.Get(x, y)) {
                     minX = std::min(minX, x);
                     minY = std::min(minY, y);
                 }

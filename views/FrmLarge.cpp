@@ -12,9 +12,6 @@
 #include <QPointer>
 #include <QScreen>
 #include <cmath>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <vector>
 
 using MdlGame::Terrain;
@@ -22,7 +19,6 @@ using MdlGame::ZoomArea;
 
 namespace {
 
-constexpr QRgb Alive = 0xFFFFFFFF;
 constexpr QRgb Dead = 0xFF000000;
 const QColor OutlineColour(119, 119, 119);
 
@@ -261,105 +257,22 @@ QRect FrmLarge::DeviceRect(QRect logical) const
     return QRect(left, top, right - left, bottom - top);
 }
 
-namespace {
-
-// Without a branch: a soup makes the choice between the two colours unpredictable.
-QRgb PixelOf(const MdlGame::Cell &cell)
-{
-    return Dead | (0x00FFFFFFu & -std::uint32_t(cell.Current == MdlGame::True));
-}
-
-#if defined(__SSE2__)
-// Four cells of a column as four pixels: the arithmetic shift brings Current down, sign and all.
-__m128i PixelsOf(const MdlGame::Cell *cells)
-{
-    const __m128i current
-        = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(cells)), 16);
-    const __m128i alive = _mm_cmpeq_epi32(current, _mm_set1_epi32(MdlGame::True));
-    return _mm_or_si128(alive, _mm_set1_epi32(int(Dead)));
-}
-
-// Four columns by four rows at a time, turned from columns into rows in registers, so that the
-// terrain is read and the picture written in whole pieces. Each strip of four columns runs down
-// a tile of rows: few streams for the prefetchers, and a tile's rows of the picture stay in the
-// cache from one strip to the next without touching more pages than the TLB holds. Leaves the
-// columns past the last full strip to the caller and returns where they start.
-int RenderBlocks(const MdlGame::Cell *const *columns, int columnCount, int firstRow, int rows,
-    QRgb *origin, qsizetype stride)
-{
-    constexpr int Strip = 4;
-    constexpr int TileColumns = 512;
-    constexpr int TileRows = 512;
-    const int fullColumns = columnCount - columnCount % Strip;
-    const int fullRows = rows - rows % 4;
-    // From the right: the step has just written the last columns, which may still be cached.
-    const int lastTile = (fullColumns - 1) / TileColumns * TileColumns;
-    for (int tileLeft = lastTile; tileLeft >= 0 && fullColumns > 0; tileLeft -= TileColumns) {
-        const int tileRight = std::min(tileLeft + TileColumns, fullColumns);
-        for (int tileTop = 0; tileTop < fullRows; tileTop += TileRows) {
-            const int tileBottom = std::min(tileTop + TileRows, fullRows);
-            for (int first = tileLeft; first < tileRight; first += Strip) {
-                const MdlGame::Cell *const *strip = columns + first;
-                // The next strip's columns are fetched while this one is drawn: the hardware
-                // would only find each of their short streams after a few misses.
-                const MdlGame::Cell *const *next
-                    = first + Strip < tileRight ? strip + Strip : strip;
-                for (int j = tileTop; j < tileBottom; j += 4) {
-                    if (j % 16 == 0)
-                        for (int k = 0; k < Strip; ++k)
-                            _mm_prefetch(reinterpret_cast<const char *>(next[k] + firstRow + j),
-                                _MM_HINT_T0);
-                    QRgb *line = origin + j * stride + first;
-                    __m128i c0 = PixelsOf(strip[0] + firstRow + j);
-                    __m128i c1 = PixelsOf(strip[1] + firstRow + j);
-                    __m128i c2 = PixelsOf(strip[2] + firstRow + j);
-                    __m128i c3 = PixelsOf(strip[3] + firstRow + j);
-                    const __m128i t0 = _mm_unpacklo_epi32(c0, c1);
-                    const __m128i t1 = _mm_unpacklo_epi32(c2, c3);
-                    const __m128i t2 = _mm_unpackhi_epi32(c0, c1);
-                    const __m128i t3 = _mm_unpackhi_epi32(c2, c3);
-                    c0 = _mm_unpacklo_epi64(t0, t1);
-                    c1 = _mm_unpackhi_epi64(t0, t1);
-                    c2 = _mm_unpacklo_epi64(t2, t3);
-                    c3 = _mm_unpackhi_epi64(t2, t3);
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(line), c0);
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(line + stride), c1);
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(line + 2 * stride), c2);
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(line + 3 * stride), c3);
-                }
-            }
-        }
-    }
-    for (int j = fullRows; j < rows; ++j)
-        for (int i = 0; i < fullColumns; ++i)
-            origin[j * stride + i] = PixelOf(columns[i][firstRow + j]);
-    return fullColumns;
-}
-#else
-int RenderBlocks(const MdlGame::Cell *const *, int, int, int, QRgb *, qsizetype)
-{
-    return 0;
-}
-#endif
-
-} // namespace
-
 // Every device pixel shows the cell under its centre: black outside the terrain, so that a
-// terrain smaller than the window sits in the top-left corner and nothing stale remains. The
-// work goes in square tiles, down each column inside a tile, because the terrain runs by
-// columns and the picture by rows: both stay in the cache.
+// terrain smaller than the window sits in the top-left corner and nothing stale remains. Row by
+// row: a row of cells is one bit of each word of a word-row, read straight along; an empty tile
+// is filled black without reading it.
 void FrmLarge::RenderCells(QImage &target, QRect deviceArea)
 {
     const double ratio = devicePixelRatioF();
     const bool oneToOne = ratio == 1.0;
     // The device columns and rows that show a cell, and the cell each one shows: both run up
     // with the device position, so the ones past the terrain come last.
-    std::vector<const MdlGame::Cell *> columnOf;
+    std::vector<int> columnOf;
     for (int i = 0; i < deviceArea.width(); ++i) {
         const int x = oneToOne ? deviceArea.x() + i : int((deviceArea.x() + i + 0.5) / ratio);
         if (x >= Terrain.DimX())
             break;
-        columnOf.push_back(Terrain.Column(x));
+        columnOf.push_back(x);
     }
     std::vector<int> rowOf;
     for (int j = 0; j < deviceArea.height(); ++j) {
@@ -375,20 +288,34 @@ void FrmLarge::RenderCells(QImage &target, QRect deviceArea)
         = reinterpret_cast<QRgb *>(target.bits()) + deviceArea.y() * stride + deviceArea.x();
     for (int j = 0; j < deviceArea.height(); ++j) {
         QRgb *line = origin + j * stride;
-        const int from = j < shownRows ? shownColumns : 0;
-        std::fill(line + from, line + deviceArea.width(), Dead);
-    }
-    int done = 0;
-    if (oneToOne)
-        done = RenderBlocks(
-            columnOf.data(), shownColumns, deviceArea.y(), shownRows, origin, stride);
-    // Down each column, reading the terrain in its own order; the rows of the picture being
-    // written stay in the cache from one column to the next.
-    for (int i = done; i < shownColumns; ++i) {
-        const MdlGame::Cell *column = columnOf[std::size_t(i)];
-        QRgb *pixel = origin + i;
-        for (int j = 0; j < shownRows; ++j, pixel += stride)
-            *pixel = PixelOf(oneToOne ? column[deviceArea.y() + j] : column[rowOf[std::size_t(j)]]);
+        if (j >= shownRows) {
+            std::fill(line, line + deviceArea.width(), Dead);
+            continue;
+        }
+        const int y = rowOf[std::size_t(j)];
+        const std::uint64_t *words = Terrain.WordRow(y / 64);
+        const int shift = y % 64;
+        for (int i = 0; i < shownColumns;) {
+            // The device columns showing one tile: all black when it is empty.
+            const int tile = columnOf[std::size_t(i)] / 64;
+            int end = i + 1;
+            while (end < shownColumns && columnOf[std::size_t(end)] / 64 == tile)
+                ++end;
+            if (Terrain.TilePopulation(tile, y / 64) == 0) {
+                std::fill(line + i, line + end, Dead);
+            } else if (oneToOne) {
+                const std::uint64_t *word = words + columnOf[std::size_t(i)];
+                for (int k = i; k < end; ++k, ++word)
+                    line[k] = Dead | (0x00FFFFFFu & -std::uint32_t((*word >> shift) & 1));
+            } else {
+                for (int k = i; k < end; ++k)
+                    line[k] = Dead
+                        | (0x00FFFFFFu
+                            & -std::uint32_t((words[columnOf[std::size_t(k)]] >> shift) & 1));
+            }
+            i = end;
+        }
+        std::fill(line + shownColumns, line + deviceArea.width(), Dead);
     }
 }
 

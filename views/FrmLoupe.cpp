@@ -175,20 +175,13 @@ MdlGame::Bool16 FrmLoupe::UpdateCell(std::int32_t index, std::int32_t action)
             ShowPicture(index, Picture::Outside);
         return MdlGame::False;
     }
-    MdlGame::Cell &cell = Terrain(int(x), int(y));
-    const bool alive = cell.Current == MdlGame::True;
-    return SetCell(index, cell, action == Toggle ? !alive : alive) ? MdlGame::True : MdlGame::False;
-}
-
-// The image's picture and the cell's Current both say alive or dead; the cell is written only
-// if that changes it, so that a refresh leaves the terrain's memory clean.
-bool FrmLoupe::SetCell(std::int32_t index, MdlGame::Cell &cell, bool alive)
-{
-    ShowPicture(index, alive ? Picture::On : Picture::Off);
-    const MdlGame::Bool16 flag = alive ? MdlGame::True : MdlGame::False;
-    if (cell.Current != flag)
-        cell.Current = flag;
-    return alive;
+    const bool alive = Terrain.Get(int(x), int(y));
+    const bool shown = action == Toggle ? !alive : alive;
+    ShowPicture(index, shown ? Picture::On : Picture::Off);
+    // Written only when it changes, so that the step does not recompute around a mere refresh.
+    if (shown != alive)
+        Terrain.Set(int(x), int(y), shown);
+    return shown ? MdlGame::True : MdlGame::False;
 }
 
 void FrmLoupe::RefreshTerrain()
@@ -209,14 +202,15 @@ void FrmLoupe::RefreshTerrain()
                     ShowPicture(std::int32_t(i), Picture::Outside);
                 continue;
             }
-            MdlGame::Cell *const cells = Terrain.Column(int(x));
             std::int64_t y = ZoomArea.Top;
             for (std::int64_t i = column; i < images; i += columns, ++y) {
                 if (y < 0 || y >= Terrain.DimY()) {
                     ShowPicture(std::int32_t(i), Picture::Outside);
                     continue;
                 }
-                count += SetCell(std::int32_t(i), cells[y], cells[y].Current == MdlGame::True);
+                const bool alive = Terrain.Get(int(x), int(y));
+                ShowPicture(std::int32_t(i), alive ? Picture::On : Picture::Off);
+                count += alive;
             }
         }
     }

@@ -78,7 +78,6 @@ private:
     enum Action : std::int32_t { Show = 2, Toggle = 3 };
     std::optional<std::int32_t> CellIndex(std::int32_t column, std::int32_t row) const;
     MdlGame::Bool16 UpdateCell(std::int32_t index, std::int32_t action);
-    bool SetCell(std::int32_t index, MdlGame::Cell &cell, bool alive);
     void ShowPicture(std::int32_t index, ImageArray::Picture picture);
     void RenderGrid(QImage &target, QRect area, QPoint shift) const;
 

@@ -26,8 +26,8 @@ enum Setup {
     Directory,
     DanglingLink,
     LinkToZero,
-    AddressSpaceLimit, // the row's bytes, read in 1 GiB of address space
-    SparseHuge, // 2 GiB of holes, read in 1 GiB of address space
+    AddressSpaceLimit, // the row's bytes, read in 224 MiB of address space
+    SparseHuge, // 2 GiB of holes, read in 224 MiB of address space
     Pipe, // the row's bytes through a pipe, as standard input
 };
 
@@ -161,9 +161,9 @@ private slots:
 #if defined(__SANITIZE_ADDRESS__)
             QSKIP("the address sanitizer reserves more address space than the limit leaves");
 #endif
-            // 4 GiB of cells cannot fit in 1 GiB of address space.
+            // The 270 MB of a 32767 x 32767 terrain cannot fit beside the program in 224 MiB.
             outcome = Run({ "run", name, "-o", "out.kox" }, [] {
-                rlimit limit { rlim_t(1) << 30, rlim_t(1) << 30 };
+                rlimit limit { rlim_t(224) << 20, rlim_t(224) << 20 };
                 setrlimit(RLIMIT_AS, &limit);
             });
         } else if (setup == Pipe) {

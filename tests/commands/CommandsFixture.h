@@ -38,7 +38,7 @@ inline MdlGame::TerrainArray MakeTerrain(const QStringList &rows)
     MdlGame::TerrainArray terrain(int(rows.front().size()), int(rows.size()));
     for (int y = 0; y < rows.size(); ++y)
         for (int x = 0; x < rows[y].size(); ++x)
-            terrain(x, y).Current = rows[y][x] == QLatin1Char('#') ? MdlGame::True : MdlGame::False;
+            terrain.Set(x, y, rows[y][x] == QLatin1Char('#'));
     return terrain;
 }
 
@@ -55,7 +55,7 @@ inline QStringList TerrainRows(const MdlGame::TerrainArray &terrain = MdlGame::T
     for (int y = 0; y < terrain.DimY(); ++y) {
         QString row;
         for (int x = 0; x < terrain.DimX(); ++x)
-            row += terrain(x, y).Current == MdlGame::True ? QLatin1Char('#') : QLatin1Char('.');
+            row += terrain.Get(x, y) ? QLatin1Char('#') : QLatin1Char('.');
         rows << row;
     }
     return rows;

@@ -247,9 +247,6 @@ void TestLoadFile::load()
     QCOMPARE(loading.value(0), false);
     QCOMPARE(loading.mid(1), QList<bool>(boxes.size(), true));
     QVERIFY(!MdlGame::CommandInProgress());
-    for (int x = 0; x < MdlGame::Terrain.DimX(); ++x)
-        for (int y = 0; y < MdlGame::Terrain.DimY(); ++y)
-            QCOMPARE(MdlGame::Terrain(x, y).Next, MdlGame::False);
 }
 
 void TestLoadFile::manyDamagedRows_data()
@@ -341,7 +338,7 @@ void TestLoadFile::terrainThatCannotBeAllocated()
     QSKIP("the address sanitizer reserves more address space than the limit leaves");
 #else
     ProgramDirectory dir;
-    // 32767 x 32767 cells of 4 bytes: 4 GiB, more than the address space left below.
+    // 32767 x 32767 cells in two bit planes: 270 MB, more than the address space left below.
     dir.Write("huge.txt", "32767,32767\n");
     TimerHost host;
     Boxes driver;
@@ -355,7 +352,7 @@ void TestLoadFile::terrainThatCannotBeAllocated()
     rlimit saved {};
     getrlimit(RLIMIT_AS, &saved);
     rlimit limited = saved;
-    limited.rlim_cur = used + (rlim_t(1) << 30);
+    limited.rlim_cur = used + (rlim_t(128) << 20);
     setrlimit(RLIMIT_AS, &limited);
     MdlGame::LoadFile();
     setrlimit(RLIMIT_AS, &saved);

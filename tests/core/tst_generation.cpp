@@ -15,7 +15,7 @@ void Load(int dimX, int dimY, const Cells &live)
 {
     ResizeTerrain(dimX, dimY);
     for (auto [x, y] : live)
-        Terrain(x, y).Current = True;
+        Terrain.Set(x, y, true);
 }
 
 Cells Alive()
@@ -23,20 +23,9 @@ Cells Alive()
     Cells live;
     for (int x = 0; x < Terrain.DimX(); ++x)
         for (int y = 0; y < Terrain.DimY(); ++y)
-            if (Terrain(x, y).Current == True)
+            if (Terrain.Get(x, y))
                 live.insert({ x, y });
     return live;
-}
-
-bool FlagsAreBooleans()
-{
-    for (int x = 0; x < Terrain.DimX(); ++x)
-        for (int y = 0; y < Terrain.DimY(); ++y) {
-            const Cell c = Terrain(x, y);
-            if ((c.Current != True && c.Current != False) || c.Next != c.Current)
-                return false;
-        }
-    return true;
 }
 
 } // namespace
@@ -91,7 +80,6 @@ private slots:
             NextGeneration();
         QCOMPARE(Alive(), expected);
         QCOMPARE(GenerationCount, steps);
-        QVERIFY(FlagsAreBooleans());
     }
 
     void labelsAndRepaintOfALivingStep()
@@ -135,24 +123,22 @@ private slots:
         QCOMPARE(host.calls, expected);
         QCOMPARE(GenerationCount, 0);
         QVERIFY(Alive().empty());
-        QVERIFY(FlagsAreBooleans());
     }
 
     void stepCountsToggledCellsNotStaleNext()
     {
         Load(5, 5, { { 1, 2 }, { 2, 2 }, { 3, 2 } });
         NextGeneration(); // vertical now; Next equals Current
-        Terrain(2, 1).Current = False; // an edit between steps changes Current only
-        Terrain(2, 3).Current = False;
+        Terrain.Set(2, 1, false); // an edit between steps changes Current only
+        Terrain.Set(2, 3, false);
         NextGeneration();
         QVERIFY(Alive().empty());
     }
 
-    void clearResetsCountAndBothFlags()
+    void clearResetsCountAndKillsEveryCell()
     {
         RecordingHost host;
         Load(3, 2, { { 0, 0 }, { 2, 1 } });
-        Terrain(1, 1).Next = True;
         GenerationCount = 41;
         host.calls.clear();
         ClearTerrain();
@@ -160,7 +146,7 @@ private slots:
         QCOMPARE(GenerationCount, 0);
         for (int x = 0; x < 3; ++x)
             for (int y = 0; y < 2; ++y)
-                QVERIFY(Terrain(x, y).Next == False && Terrain(x, y).Current == False);
+                QVERIFY(!Terrain.Get(x, y));
     }
 };
 

@@ -12,7 +12,7 @@ void Fill(bool alive)
 {
     for (int x = 0; x < Terrain.DimX(); ++x)
         for (int y = 0; y < Terrain.DimY(); ++y)
-            Terrain(x, y).Current = alive ? True : False;
+            Terrain.Set(x, y, alive);
 }
 
 } // namespace
@@ -56,9 +56,6 @@ private slots:
         for (int i = 0; i < fills; ++i)
             repaints << "paint" << "zoom";
         QCOMPARE(host.calls, repaints); // a repaint per fill, no labels, no timer
-        for (int x = 0; x < dimX; ++x)
-            for (int y = 0; y < dimY; ++y)
-                QCOMPARE(Terrain(x, y).Next, False);
     }
 
     void twoByTwoAlwaysGetsTheCellAfterTheStart()
@@ -68,7 +65,7 @@ private slots:
             ResizeTerrain(2, 2);
             RandomFill();
             QCOMPARE(Terrain.LiveCount(), 1);
-            QCOMPARE(Terrain(1, 0).Current, True);
+            QVERIFY(Terrain.Get(1, 0));
         }
     }
 
@@ -76,12 +73,14 @@ private slots:
     {
         RecordingHost host;
         ResizeTerrain(2, 2);
-        Terrain(1, 0).Current = Terrain(0, 1).Current = Terrain(1, 1).Current = True;
+        Terrain.Set(1, 0, true);
+        Terrain.Set(0, 1, true);
+        Terrain.Set(1, 1, true);
         GenerationCount = 12;
         host.calls.clear();
         RandomFill();
         QCOMPARE(Terrain.LiveCount(), 1);
-        QCOMPARE(Terrain(1, 0).Current, True);
+        QVERIFY(Terrain.Get(1, 0));
         QCOMPARE(GenerationCount, 0);
         // The clear's repaint, then the fresh fill's; the interrupted fill paints nothing.
         QCOMPARE(host.calls, QStringList({ "paint", "zoom", "paint", "zoom" }));
@@ -113,12 +112,12 @@ private slots:
         TerrainArray first(30, 20);
         for (int x = 0; x < 30; ++x)
             for (int y = 0; y < 20; ++y)
-                first(x, y) = Terrain(x, y);
+                first.Set(x, y, Terrain.Get(x, y));
         ResizeTerrain(30, 20);
         RandomFill();
         for (int x = 0; x < 30; ++x)
             for (int y = 0; y < 20; ++y)
-                QCOMPARE(Terrain(x, y).Current, first(x, y).Current);
+                QCOMPARE(Terrain.Get(x, y), first.Get(x, y));
     }
 
     void resizeReplacesTheTerrainAndFits()
@@ -152,10 +151,10 @@ private slots:
         QFETCH(int, dimX);
         QFETCH(int, dimY);
         ResizeTerrain(4, 4);
-        Terrain(1, 1).Current = True;
+        Terrain.Set(1, 1, true);
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ResizeTerrain(dimX, dimY));
         QCOMPARE(Terrain.DimX(), 4);
-        QCOMPARE(Terrain(1, 1).Current, True);
+        QVERIFY(Terrain.Get(1, 1));
     }
 };
 

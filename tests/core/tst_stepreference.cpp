@@ -21,6 +21,8 @@ public:
         , alive_(std::size_t(dimX) * dimY)
     { }
 
+    int DimX() const { return dimX_; }
+    int DimY() const { return dimY_; }
     std::uint8_t &At(int x, int y) { return alive_[std::size_t(x) * dimY_ + y]; }
 
     std::int64_t Step()
@@ -43,13 +45,84 @@ public:
         return live;
     }
 
+    std::int64_t Live() const
+    {
+        std::int64_t live = 0;
+        for (std::uint8_t a : alive_)
+            live += a;
+        return live;
+    }
+
 private:
     int dimX_;
     int dimY_;
     std::vector<std::uint8_t> alive_;
 };
 
+void Soup(TerrainArray &terrain, Reference &reference, double density, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::bernoulli_distribution alive(density);
+    for (int x = 0; x < reference.DimX(); ++x)
+        for (int y = 0; y < reference.DimY(); ++y) {
+            const bool a = alive(random);
+            reference.At(x, y) = a;
+            terrain.Set(x, y, a);
+        }
+}
+
+void CopyInto(const TerrainArray &terrain, Reference &reference)
+{
+    for (int x = 0; x < terrain.DimX(); ++x)
+        for (int y = 0; y < terrain.DimY(); ++y)
+            reference.At(x, y) = terrain.Get(x, y);
+}
+
+// Every cell, the live count, the dead border around the terrain and a few AnyAlive boxes.
+// Returns a description of the first difference, empty when none.
+QString Difference(const TerrainArray &terrain, Reference &reference, std::int64_t live)
+{
+    if (terrain.DimX() != reference.DimX() || terrain.DimY() != reference.DimY())
+        return QStringLiteral("size %1 x %2").arg(terrain.DimX()).arg(terrain.DimY());
+    if (live != reference.Live() || terrain.LiveCount() != live)
+        return QStringLiteral("live count %1 (terrain says %2), expected %3")
+            .arg(live)
+            .arg(terrain.LiveCount())
+            .arg(reference.Live());
+    for (int x = 0; x < terrain.DimX(); ++x)
+        for (int y = 0; y < terrain.DimY(); ++y)
+            if (terrain.Get(x, y) != bool(reference.At(x, y)))
+                return QStringLiteral("cell (%1, %2) is %3").arg(x).arg(y).arg(terrain.Get(x, y));
+    const int lastRow = terrain.WordRows() - 1;
+    const int rowsInLast = terrain.DimY() - 64 * lastRow;
+    for (int wy = 0; wy <= lastRow; ++wy) {
+        if (terrain.Word(-1, wy) != 0 || terrain.Word(terrain.DimX(), wy) != 0)
+            return QStringLiteral("a cell beyond the left or right border in word-row %1").arg(wy);
+    }
+    if (rowsInLast < 64)
+        for (int x = 0; x < terrain.DimX(); ++x)
+            if (terrain.Word(x, lastRow) >> rowsInLast)
+                return QStringLiteral("a cell below the bottom border in column %1").arg(x);
+    std::mt19937 random { std::uint32_t(live) };
+    for (int k = 0; k < 4; ++k) {
+        const int x0 = int(random() % terrain.DimX()), y0 = int(random() % terrain.DimY());
+        const int x1 = x0 + 1 + int(random() % 70), y1 = y0 + 1 + int(random() % 70);
+        bool any = false;
+        for (int x = x0; x < std::min(x1, terrain.DimX()); ++x)
+            for (int y = y0; y < std::min(y1, terrain.DimY()); ++y)
+                any = any || reference.At(x, y);
+        if (terrain.AnyAlive(x0, y0, x1, y1) != any)
+            return QStringLiteral("AnyAlive(%1, %2, %3, %4)").arg(x0).arg(y0).arg(x1).arg(y1);
+    }
+    return {};
+}
+
+// Edits made between generations, each applied alike to the terrain and to the reference.
+enum class Edit { None, Toggle, Drag, Paste, Clear, RandomFill, ResizeSmaller, ResizeLarger };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Edit)
 
 class TestStepReference : public QObject
 {
@@ -63,55 +136,228 @@ private slots:
         QTest::addColumn<StepKernel::Kind>("kind");
         QTest::addColumn<int>("dimX");
         QTest::addColumn<int>("dimY");
-        const QList<QPair<int, int>> sizes { { 1, 1 }, { 1, 17 }, { 17, 1 }, { 2, 2 }, { 7, 5 },
-            { 63, 3 }, { 64, 4 }, { 65, 9 }, { 100, 100 }, { 333, 211 } };
+        QTest::addColumn<double>("density");
+        QTest::addColumn<int>("threads");
+        const int sides[] = { 1, 63, 64, 65, 127, 128, 129 };
+        QList<QPair<int, int>> sizes { { 1000, 1 }, { 1, 1000 }, { 333, 211 } };
+        for (int dimX : sides)
+            for (int dimY : sides)
+                sizes.append({ dimX, dimY });
+        const double densities[] = { 0.0, 0.1, 0.35, 0.7, 1.0 };
+        const int threadCounts[] = { 1, 2, 4, 16 };
+        int row = 0;
         // Kinds this processor lacks cannot run here; the ones it has must all agree.
         for (StepKernel::Kind kind : StepKernel::AvailableKinds())
             for (auto [dimX, dimY] : sizes)
-                QTest::addRow("%s %d x %d", StepKernel::Name(kind), dimX, dimY)
-                    << kind << dimX << dimY;
+                for (double density : densities) {
+                    const int threads = threadCounts[row++ % 4];
+                    QTest::addRow("%s %d x %d density %g, %d threads", StepKernel::Name(kind),
+                        dimX, dimY, density, threads)
+                        << kind << dimX << dimY << density << threads;
+                }
     }
     void soupsMatchTheReference()
     {
         QFETCH(StepKernel::Kind, kind);
         QFETCH(int, dimX);
         QFETCH(int, dimY);
-        RecordingHost host;
+        QFETCH(double, density);
+        QFETCH(int, threads);
         StepKernel::Force(kind);
-        ResizeTerrain(dimX, dimY);
-        GenerationCount = 0;
+        TerrainArray terrain(dimX, dimY);
         Reference reference(dimX, dimY);
-        std::mt19937 random(std::uint32_t(dimX * 40009 + dimY));
-        for (int x = 0; x < dimX; ++x)
-            for (int y = 0; y < dimY; ++y) {
-                const bool alive = random() % 3 == 0;
-                reference.At(x, y) = alive;
-                Terrain(x, y).Current = alive ? True : False;
-                // Stale Next values from before the step must have no influence.
-                Terrain(x, y).Next = random() % 2 ? True : False;
-            }
+        Soup(terrain, reference, density, std::uint32_t(dimX * 40009 + dimY));
+        for (int step = 1; step <= 24; ++step) {
+            const std::int64_t live = terrain.Step(threads, 0);
+            reference.Step();
+            const QString difference = Difference(terrain, reference, live);
+            if (!difference.isEmpty())
+                QFAIL(qPrintable(QStringLiteral("step %1: %2").arg(step).arg(difference)));
+        }
+    }
 
-        std::int64_t generation = 0;
-        for (int step = 1; step <= 30; ++step) {
-            host.calls.clear();
-            NextGeneration();
-            const std::int64_t live = reference.Step();
-            generation = live == 0 ? 0 : generation + 1;
-            QCOMPARE(host.calls.value(0), QStringLiteral("count %1").arg(live));
-            QCOMPARE(GenerationCount, generation);
-            for (int x = 0; x < dimX; ++x)
-                for (int y = 0; y < dimY; ++y) {
-                    const Cell cell = Terrain(x, y);
-                    if (cell.Current != (reference.At(x, y) ? True : False)
-                        || cell.Next != cell.Current)
-                        QFAIL(
-                            qPrintable(QStringLiteral("step %1, cell (%2, %3): Next %4, Current %5")
-                                           .arg(step)
-                                           .arg(x)
-                                           .arg(y)
-                                           .arg(cell.Next)
-                                           .arg(cell.Current)));
+    // Each edit comes at generation 3 and again at 7, while the tiles around still remember
+    // the generations before it.
+    void editsBetweenGenerations_data()
+    {
+        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<int>("dimX");
+        QTest::addColumn<int>("dimY");
+        QTest::addColumn<int>("threads");
+        const struct
+        {
+            const char *name;
+            Edit edit;
+        } edits[] = { { "nothing", Edit::None }, { "toggle", Edit::Toggle },
+            { "drag", Edit::Drag }, { "paste", Edit::Paste }, { "clear", Edit::Clear },
+            { "random fill", Edit::RandomFill }, { "resize smaller", Edit::ResizeSmaller },
+            { "resize larger", Edit::ResizeLarger } };
+        for (const auto &e : edits)
+            for (int threads : { 1, 4 })
+                for (auto [dimX, dimY] : { QPair<int, int> { 200, 130 }, { 65, 300 } })
+                    QTest::addRow("%s on %d x %d, %d threads", e.name, dimX, dimY, threads)
+                        << e.edit << dimX << dimY << threads;
+    }
+    void editsBetweenGenerations()
+    {
+        QFETCH(Edit, edit);
+        QFETCH(int, dimX);
+        QFETCH(int, dimY);
+        QFETCH(int, threads);
+        RecordingHost host;
+        SetRandomSeedClock([] { return 4321.25f; });
+        ResizeTerrain(dimX, dimY);
+        Reference reference(dimX, dimY);
+        // A sparse soup settles into still lifes and blinkers that the step then skips.
+        Soup(Terrain, reference, 0.12, 99);
+        std::mt19937 random(7);
+        for (int step = 1; step <= 40; ++step) {
+            if (step == 3 || step == 7)
+                ApplyEdit(edit, reference, random);
+            const std::int64_t live = Terrain.Step(threads, 0);
+            reference.Step();
+            const QString difference = Difference(Terrain, reference, live);
+            if (!difference.isEmpty())
+                QFAIL(qPrintable(QStringLiteral("step %1: %2").arg(step).arg(difference)));
+        }
+        SetRandomSeedClock({});
+    }
+
+    // A glider crosses the corner where four tiles meet; the tiles it leaves behind stop being
+    // recomputed.
+    void gliderAcrossATileCorner_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::newRow("1 thread") << 1;
+        QTest::newRow("16 threads") << 16;
+    }
+    void gliderAcrossATileCorner()
+    {
+        QFETCH(int, threads);
+        TerrainArray terrain(300, 300);
+        Reference reference(300, 300);
+        for (auto [x, y] : { QPoint(51, 50), QPoint(52, 51), QPoint(50, 52), QPoint(51, 52),
+                 QPoint(52, 52) }) {
+            terrain.Set(x, y, true);
+            reference.At(x, y) = 1;
+        }
+        for (int step = 1; step <= 1000; ++step) {
+            const std::int64_t live = terrain.Step(threads, 0);
+            reference.Step();
+            const QString difference = Difference(terrain, reference, live);
+            if (!difference.isEmpty())
+                QFAIL(qPrintable(QStringLiteral("step %1: %2").arg(step).arg(difference)));
+            // At most the 3 x 3 tiles around the two or four tiles that the glider touches.
+            QVERIFY2(terrain.RecomputedTiles() <= 16,
+                qPrintable(QStringLiteral("step %1: %2 tiles recomputed")
+                               .arg(step)
+                               .arg(terrain.RecomputedTiles())));
+        }
+        // It ends as a block in the far corner.
+        QCOMPARE(terrain.LiveCount(), 4);
+        QVERIFY(terrain.Get(298, 298) && terrain.Get(299, 299));
+    }
+
+    void soupSettlesOverThousandsOfGenerations()
+    {
+        const int dimX = 256, dimY = 192;
+        TerrainArray terrain(dimX, dimY);
+        Reference reference(dimX, dimY);
+        Soup(terrain, reference, 0.3, 2026);
+        std::int64_t recomputed = 0;
+        for (int step = 1; step <= 3000; ++step) {
+            const std::int64_t live = terrain.Step(4, 0);
+            reference.Step();
+            const QString difference = Difference(terrain, reference, live);
+            if (!difference.isEmpty())
+                QFAIL(qPrintable(QStringLiteral("step %1: %2").arg(step).arg(difference)));
+            if (step > 2900)
+                recomputed += terrain.RecomputedTiles();
+        }
+        // Settled: most of its 12 tiles hold still lifes and blinkers, and are skipped.
+        QVERIFY2(recomputed < 100 * 12 / 2, qPrintable(QString::number(recomputed)));
+    }
+
+private:
+    static void ApplyEdit(Edit edit, Reference &reference, std::mt19937 &random)
+    {
+        const int dimX = Terrain.DimX(), dimY = Terrain.DimY();
+        switch (edit) {
+        case Edit::None:
+            break;
+        case Edit::Toggle:
+            for (int k = 0; k < 40; ++k) {
+                const int x = int(random() % dimX), y = int(random() % dimY);
+                const bool alive = !Terrain.Get(x, y);
+                Terrain.Set(x, y, alive);
+                reference.At(x, y) = alive;
+            }
+            break;
+        case Edit::Drag: {
+            // A block of 20 x 20 cells moves 45 cells to the right and 3 down, a word at a time.
+            const int x0 = 10, y0 = 60, side = 20, dx = 45, dy = 3;
+            std::vector<std::uint8_t> moved(side * side);
+            for (int i = 0; i < side; ++i)
+                for (int j = 0; j < side; ++j) {
+                    moved[std::size_t(i * side + j)] = reference.At(x0 + i, y0 + j);
+                    reference.At(x0 + i, y0 + j) = 0;
                 }
+            for (int i = 0; i < side; ++i)
+                for (int j = 0; j < side; ++j)
+                    reference.At(x0 + dx + i, y0 + dy + j) = moved[std::size_t(i * side + j)];
+            WriteFromReference(reference, x0, y0, x0 + dx + side, y0 + dy + side);
+            break;
+        }
+        case Edit::Paste: {
+            // A full rectangle across word-rows and tiles, written row by row.
+            for (int x = 50; x < std::min(dimX, 140); ++x)
+                for (int y = 40; y < std::min(dimY, 140); ++y)
+                    reference.At(x, y) = (x + y) % 3 == 0;
+            std::vector<std::uint64_t> rows(std::size_t(Terrain.RowWords()) * 64);
+            for (int wy = 0; wy < Terrain.WordRows(); ++wy) {
+                Terrain.ReadRows(wy, rows.data(), std::size_t(Terrain.RowWords()));
+                for (int r = 0; r < Terrain.RowsIn(wy); ++r)
+                    for (int x = 0; x < dimX; ++x) {
+                        std::uint64_t &word = rows[std::size_t(r * Terrain.RowWords() + x / 64)];
+                        const std::uint64_t bit = std::uint64_t(1) << (x % 64);
+                        word = reference.At(x, 64 * wy + r) ? word | bit : word & ~bit;
+                    }
+                Terrain.WriteRows(wy, rows.data(), std::size_t(Terrain.RowWords()));
+            }
+            break;
+        }
+        case Edit::Clear:
+            ClearTerrain();
+            reference = Reference(dimX, dimY);
+            break;
+        case Edit::RandomFill:
+            RandomFill();
+            CopyInto(Terrain, reference);
+            break;
+        case Edit::ResizeSmaller:
+        case Edit::ResizeLarger: {
+            const int factor = edit == Edit::ResizeLarger ? 3 : 1;
+            ResizeTerrain(dimX * factor / 2 + 1, dimY * factor / 2 + 1);
+            reference = Reference(Terrain.DimX(), Terrain.DimY());
+            Soup(Terrain, reference, 0.3, std::uint32_t(random()));
+            break;
+        }
+        }
+    }
+
+    // Columns x0 .. x1 - 1 of the rows y0 .. y1 - 1 from the reference, a word at a time.
+    static void WriteFromReference(const Reference &from, int x0, int y0, int x1, int y1)
+    {
+        Reference &reference = const_cast<Reference &>(from);
+        for (int wy = y0 / 64; wy <= (y1 - 1) / 64 && wy < Terrain.WordRows(); ++wy) {
+            std::vector<std::uint64_t> words;
+            for (int x = x0; x < std::min(x1, Terrain.DimX()); ++x) {
+                std::uint64_t word = 0;
+                for (int r = 0; r < Terrain.RowsIn(wy); ++r)
+                    word |= std::uint64_t(reference.At(x, 64 * wy + r)) << r;
+                words.push_back(word);
+            }
+            Terrain.WriteWords(wy, x0, int(words.size()), words.data());
         }
     }
 };

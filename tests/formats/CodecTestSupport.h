@@ -17,7 +17,7 @@ inline void SetTerrain(const QStringList &rows)
     MdlGame::ResizeTerrain(int(rows.front().size()), int(rows.size()));
     for (int y = 0; y < rows.size(); ++y)
         for (int x = 0; x < rows[y].size(); ++x)
-            MdlGame::Terrain(x, y).Current = rows[y][x] == u'#' ? MdlGame::True : MdlGame::False;
+            MdlGame::Terrain.Set(x, y, rows[y][x] == u'#');
 }
 
 inline QStringList Rows(const MdlGame::TerrainArray &terrain = MdlGame::Terrain)
@@ -26,7 +26,7 @@ inline QStringList Rows(const MdlGame::TerrainArray &terrain = MdlGame::Terrain)
     for (int y = 0; y < terrain.DimY(); ++y) {
         QString row;
         for (int x = 0; x < terrain.DimX(); ++x)
-            row += terrain(x, y).Current == MdlGame::True ? u'#' : u'.';
+            row += terrain.Get(x, y) ? u'#' : u'.';
         rows << row;
     }
     return rows;
@@ -46,15 +46,6 @@ inline QStringList RandomRows(int dimX, int dimY, quint32 seed)
         rows << row.left(dimX);
     }
     return rows;
-}
-
-inline bool AllNextFalse()
-{
-    const MdlGame::TerrainArray &terrain = MdlGame::Terrain;
-    for (std::size_t i = 0; i < terrain.CellCount(); ++i)
-        if (terrain.Data()[i].Next != MdlGame::False)
-            return false;
-    return true;
 }
 
 // 0 when call returns normally, else the number of the run-time error it throws.

@@ -91,11 +91,8 @@ private slots:
         QFETCH(int, error);
         QFETCH(QStringList, rows);
         SetTerrain(Previous);
-        MdlGame::Terrain(1, 1).Next = MdlGame::True;
         QCOMPARE(Read(text), error);
         QCOMPARE(Rows(), rows);
-        if (rows != Previous)
-            QVERIFY(AllNextFalse());
     }
 
     void largestTerrain()
@@ -103,7 +100,7 @@ private slots:
         QCOMPARE(Read("32767,1\n32766,0"), 0);
         QCOMPARE(MdlGame::Terrain.DimX(), 32767);
         QCOMPARE(MdlGame::Terrain.LiveCount(), 1);
-        QCOMPARE(MdlGame::Terrain(32766, 0).Current, MdlGame::True);
+        QVERIFY(MdlGame::Terrain.Get(32766, 0));
     }
 
     void deviceNotOpen()

@@ -16,7 +16,7 @@ QString LiveCells(const TerrainArray &terrain)
     QStringList cells;
     for (int y = 0; y < terrain.DimY(); ++y)
         for (int x = 0; x < terrain.DimX(); ++x)
-            if (terrain(x, y).Current == MdlGame::True)
+            if (terrain.Get(x, y))
                 cells << QStringLiteral("%1,%2").arg(x).arg(y);
     return cells.join(QLatin1Char(' '));
 }
@@ -26,7 +26,7 @@ TerrainArray MakeTerrain(int dimX, int dimY, const QString &cells)
     TerrainArray terrain(dimX, dimY);
     for (const QString &cell : cells.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QStringList xy = cell.split(QLatin1Char(','));
-        terrain(xy[0].toInt(), xy[1].toInt()).Current = MdlGame::True;
+        terrain.Set(xy[0].toInt(), xy[1].toInt(), true);
     }
     return terrain;
 }
@@ -221,9 +221,6 @@ private slots:
         const TerrainArray placed = Place(ReadRle(rle), { size, at });
         QCOMPARE(Dimensions(placed), terrain);
         QCOMPARE(LiveCells(placed), cells);
-        for (int x = 0; x < placed.DimX(); ++x)
-            for (int y = 0; y < placed.DimY(); ++y)
-                QCOMPARE(placed(x, y).Next, MdlGame::False);
     }
 
     void refusals_data()
@@ -442,7 +439,7 @@ private slots:
             int left = dimX, top = dimY;
             for (int x = 0; x < dimX; ++x)
                 for (int y = 0; y < dimY; ++y)
-                    if (original(x, y).Current == MdlGame::True)
+                    if (original.Get(x, y))
                         left = std::min(left, x), top = std::min(top, y);
             placement.at = pattern.runs.empty() ? Point {} : Point { left, top };
         }
@@ -478,12 +475,12 @@ private slots:
         // Alternating cells make many short tokens; long runs make multi-digit counts.
         TerrainArray terrain(400, 30);
         for (int x = 0; x < 400; x += 2)
-            terrain(x, 0).Current = MdlGame::True;
+            terrain.Set(x, 0, true);
         for (int x = 0; x < 399; ++x)
-            terrain(x, 29).Current = MdlGame::True;
+            terrain.Set(x, 29, true);
         for (int y = 3; y < 29; y += 2)
             for (int x = y; x < 400; x += y)
-                terrain(x, y).Current = MdlGame::True;
+                terrain.Set(x, y, true);
         const QByteArray written = WriteRle(terrain);
         const QList<QByteArray> lines = written.split('\n');
         QVERIFY(lines.size() > 10);

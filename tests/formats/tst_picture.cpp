@@ -77,10 +77,8 @@ private slots:
                 image = image.convertToFormat(QImage::Format_RGB32);
             const QByteArray bmp = Codec::EncodeBmp(image);
             SetTerrain(Previous);
-            MdlGame::Terrain(0, 0).Next = MdlGame::True;
             Codec::ImportImage(Codec::DecodePicture(bmp));
             QCOMPARE(Rows(), rows);
-            QVERIFY(AllNextFalse());
         }
     }
 

@@ -109,12 +109,10 @@ private slots:
             SetTerrain(rows);
             const QByteArray file = Codec::WriteSaveFile(MdlGame::Terrain, version);
             SetTerrain(Previous);
-            MdlGame::Terrain(0, 0).Next = MdlGame::True;
             RecordingSink sink;
             QCOMPARE(Codec::ReadSaveFile(file, sink), ReadResult::Loaded);
             QCOMPARE(sink.Texts(), QStringList());
             QCOMPARE(Rows(), rows);
-            QVERIFY(AllNextFalse());
         }
     }
 
@@ -290,7 +288,7 @@ private slots:
         QCOMPARE(Codec::ReadSaveFile(file, sink), ReadResult::Loaded);
         QCOMPARE(MdlGame::Terrain.DimX(), 32767);
         QCOMPARE(MdlGame::Terrain.LiveCount(), 1);
-        QCOMPARE(MdlGame::Terrain(32760, 0).Current, MdlGame::True);
+        QVERIFY(MdlGame::Terrain.Get(32760, 0));
     }
 
     void writerKeepsLow16Bits()

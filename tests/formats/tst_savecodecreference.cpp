@@ -15,7 +15,7 @@ namespace {
 
 bool Alive(const TerrainArray &terrain, int x, int y)
 {
-    return terrain(x, y).Current == MdlGame::True;
+    return terrain.Get(x, y);
 }
 
 QByteArray ReferenceHeader(const TerrainArray &terrain, int version)
@@ -127,7 +127,7 @@ void FillTerrain(int dimX, int dimY, Fill fill, quint32 seed)
                 alive = (x + y) % 2;
                 break;
             }
-            MdlGame::Terrain(x, y).Current = alive ? MdlGame::True : MdlGame::False;
+            MdlGame::Terrain.Set(x, y, alive);
         }
     }
 }
@@ -138,7 +138,7 @@ bool SameCells(const TerrainArray &a, const TerrainArray &b)
         return false;
     for (int x = 0; x < a.DimX(); ++x)
         for (int y = 0; y < a.DimY(); ++y)
-            if (a(x, y).Current != b(x, y).Current)
+            if (a.Get(x, y) != b.Get(x, y))
                 return false;
     return true;
 }
@@ -148,7 +148,7 @@ TerrainArray CopyOf(const TerrainArray &terrain)
     TerrainArray copy(terrain.DimX(), terrain.DimY());
     for (int x = 0; x < terrain.DimX(); ++x)
         for (int y = 0; y < terrain.DimY(); ++y)
-            copy(x, y).Current = terrain(x, y).Current;
+            copy.Set(x, y, terrain.Get(x, y));
     return copy;
 }
 
@@ -195,7 +195,6 @@ private slots:
                 QCOMPARE(Codec::ReadSaveFile(file, sink), ReadResult::Loaded);
                 QCOMPARE(sink.Texts(), QStringList());
                 QVERIFY(SameCells(MdlGame::Terrain, original));
-                QVERIFY(AllNextFalse());
             }
         }
     }

@@ -44,7 +44,7 @@ void Fixture(bool running)
 {
     ResizeTerrain(10, 10);
     for (int x = 4; x <= 6; ++x)
-        Terrain(x, 5).Current = True;
+        Terrain.Set(x, 5, true);
     GenerationCount = 5;
     Cmd()->TxtFreq->setText(QStringLiteral("100000"));
     Cmd()->Timer1->SetInterval(100000);
@@ -826,14 +826,14 @@ void TstFrmCmd::terrainTooLargeForMemoryRefused()
     QSKIP("the address-space limit that makes the allocation fail breaks the sanitizer");
 #else
     Fixture(true);
-    // Room for the message box, not for the 4 GB of a 32767 x 32767 terrain.
+    // Room for the message box, not for the 270 MB of a 32767 x 32767 terrain.
     rlimit saved {};
     QCOMPARE(getrlimit(RLIMIT_AS, &saved), 0);
     QFile statm(QStringLiteral("/proc/self/statm"));
     QVERIFY(statm.open(QIODevice::ReadOnly));
     const qint64 used = statm.readAll().split(' ').value(0).toLongLong() * 4096;
     rlimit tight = saved;
-    tight.rlim_cur = rlim_t(used + (qint64(512) << 20));
+    tight.rlim_cur = rlim_t(used + (qint64(128) << 20));
     QCOMPARE(setrlimit(RLIMIT_AS, &tight), 0);
 
     Cmd()->TxtDimX->setText(QStringLiteral("32767"));

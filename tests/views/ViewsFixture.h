@@ -102,7 +102,7 @@ inline void ResetViews(int dimX, int dimY, int gridColumns, int gridRows)
 
 inline void SetAlive(int x, int y, bool alive = true)
 {
-    MdlGame::Terrain(x, y).Current = alive ? MdlGame::True : MdlGame::False;
+    MdlGame::Terrain.Set(x, y, alive);
 }
 
 // What the window (or a part of it) shows, device pixel for device pixel.

@@ -16,13 +16,6 @@ const QRgb White = 0xFFFFFFFF;
 const QRgb Black = 0xFF000000;
 const QRgb Grey = qRgb(119, 119, 119);
 
-MdlGame::TerrainArray CopyOfTerrain()
-{
-    MdlGame::TerrainArray copy(MdlGame::Terrain.DimX(), MdlGame::Terrain.DimY());
-    std::copy_n(MdlGame::Terrain.Data(), MdlGame::Terrain.CellCount(), copy.Data());
-    return copy;
-}
-
 // Repaints the whole overview and compares what its backing store then holds, pixel by pixel,
 // with the terrain under the outline; says where the first difference lies.
 bool StoredMatches(FrmLarge *overview)
@@ -38,7 +31,7 @@ bool StoredMatches(FrmLarge *overview)
             if (outline.contains(x, y) && !(inner.isValid() && inner.contains(x, y)))
                 expected = Grey;
             else if (MdlGame::Terrain.Contains(x, y))
-                expected = MdlGame::Terrain(x, y).Current == MdlGame::True ? White : Black;
+                expected = MdlGame::Terrain.Get(x, y) ? White : Black;
             if ((stored.pixel(x, y) | 0xFF000000) != expected) {
                 qWarning(
                     "pixel %d, %d holds %08x instead of %08x", x, y, stored.pixel(x, y), expected);
@@ -298,7 +291,7 @@ private slots:
         for (int y = 0; y < shown.height(); ++y)
             for (int x = 0; x < shown.width(); ++x) {
                 const QPoint cell = painted.topLeft() + QPoint(x, y);
-                const bool alive = Terrain(cell.x(), cell.y()).Current == True;
+                const bool alive = Terrain.Get(cell.x(), cell.y());
                 if (shown.pixel(x, y) != (alive ? White : Black))
                     QFAIL(qPrintable(QStringLiteral("cell %1, %2 shows %3")
                                          .arg(cell.x())
@@ -344,20 +337,20 @@ private slots:
         QVERIFY(StoredMatches(overview));
 
         // The part shows (9, 9) changed, then the cell changes back before the next repaint.
-        SetAlive(9, 9, Terrain(9, 9).Current != True);
-        SetAlive(13, 13, Terrain(13, 13).Current != True); // outside the part
+        SetAlive(9, 9, !Terrain.Get(9, 9));
+        SetAlive(13, 13, !Terrain.Get(13, 13)); // outside the part
         overview->update(QRect(5, 3, 6, 7));
         QCoreApplication::processEvents();
-        SetAlive(9, 9, Terrain(9, 9).Current != True);
+        SetAlive(9, 9, !Terrain.Get(9, 9));
         QVERIFY(StoredMatches(overview));
 
-        const TerrainArray before = CopyOfTerrain();
+        const TerrainArray before = Terrain.Copy();
         ResizeTerrain(10, 8);
         QVERIFY(StoredMatches(overview));
         ResizeTerrain(517, 515);
         for (int x = 0; x < 517; ++x)
             for (int y = 0; y < 515; ++y)
-                Terrain(x, y) = before(x, y);
+                Terrain.Set(x, y, before.Get(x, y));
         QVERIFY(StoredMatches(overview));
     }
 

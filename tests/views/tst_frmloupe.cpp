@@ -40,7 +40,7 @@ Picture Expected(int i)
     const qint64 y = i / columns + qint64(ZoomArea.Top);
     if (!Terrain.Contains(x, y))
         return Picture::Outside;
-    return Terrain(int(x), int(y)).Current == True ? Picture::On : Picture::Off;
+    return Terrain.Get(int(x), int(y)) ? Picture::On : Picture::Off;
 }
 
 QList<Picture> ExpectedPictures()
@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(panel.countSelect.last(), 0);
         QCOMPARE(zoom->Img.PictureOf(0), Picture::Off);
         QTest::mouseClick(zoom, Qt::LeftButton, {}, CentreOf(0));
-        QCOMPARE(Terrain(0, 0).Current, True);
+        QVERIFY(Terrain.Get(0, 0));
     }
 
     void gridWithoutRowsStillShowsTheFirstCell()
@@ -276,17 +276,15 @@ private slots:
         FrmLoupe *zoom = FrmLoupe::Instance();
         ZoomArea.Left = 10;
         ZoomArea.Top = 20;
-        Terrain(12, 21).Next = True;
         zoom->RefreshTerrain();
         const QList<Picture> before = Pictures();
         QTest::mouseClick(zoom, Qt::LeftButton, {}, CentreOf(33));
-        QCOMPARE(Terrain(12, 21).Current, True);
+        QVERIFY(Terrain.Get(12, 21));
         QCOMPARE(zoom->Img.PictureOf(33), Picture::On);
         QCOMPARE(Shot(zoom).pixel(CentreOf(33)), White);
         QTest::mouseClick(zoom, Qt::LeftButton, {}, CentreOf(33));
-        QCOMPARE(Terrain(12, 21).Current, False);
+        QVERIFY(!Terrain.Get(12, 21));
         QCOMPARE(Pictures(), before);
-        QCOMPARE(Terrain(12, 21).Next, True); // never touched
         QCOMPARE(Terrain.LiveCount(), 0);
     }
 
@@ -298,7 +296,7 @@ private slots:
         zoom->RefreshTerrain();
         QCOMPARE(panel.countSelect, QList<qint64> { 1 });
         QTest::mouseClick(zoom, Qt::LeftButton, {}, CentreOf(0));
-        QCOMPARE(Terrain(0, 0).Current, True);
+        QVERIFY(Terrain.Get(0, 0));
         QCOMPARE(panel.countSelect, QList<qint64> { 1 });
     }
 
@@ -315,7 +313,7 @@ private slots:
         QCOMPARE(Pictures(), ExpectedPictures());
         QCOMPARE(panel.countSelect.last(), 1);
         QTest::mouseClick(zoom, Qt::LeftButton, {}, CentreOf(4 + 2 * 10));
-        QCOMPARE(Terrain(4, 2).Current, False);
+        QVERIFY(!Terrain.Get(4, 2));
         QCOMPARE(zoom->Img.PictureOf(4 + 2 * 10), Picture::Off);
     }
 
@@ -323,7 +321,7 @@ private slots:
     {
         FrmLoupe *zoom = FrmLoupe::Instance();
         QTest::mouseClick(zoom, Qt::RightButton, {}, CentreOf(5));
-        QCOMPARE(Terrain(5, 0).Current, False);
+        QVERIFY(!Terrain.Get(5, 0));
     }
 
     // The real repaint, not a fresh grab: a small terrain in the corner of a large grid after a
@@ -353,7 +351,7 @@ private slots:
             const QImage overviewShown = Painted(overview);
             for (int x = 0; x < 5; ++x)
                 for (int y = 0; y < 5; ++y) {
-                    const QRgb expected = Terrain(x, y).Current == True ? White : Black;
+                    const QRgb expected = Terrain.Get(x, y) ? White : Black;
                     const QPoint centre = CentreOf((x - ZoomArea.Left) + (y - ZoomArea.Top) * 31);
                     QCOMPARE(zoomShown.pixel(centre), expected);
                     if (!onOutline(x, y))
@@ -409,9 +407,9 @@ private slots:
             const QPoint cell(image % 31 + ZoomArea.Left, image / 31 + ZoomArea.Top);
             if (!Terrain.Contains(cell.x(), cell.y()))
                 continue;
-            const auto before = Terrain(cell.x(), cell.y()).Current;
+            const auto before = Terrain.Get(cell.x(), cell.y());
             QTest::mouseClick(zoom, Qt::LeftButton, {}, CentreOf(image));
-            QVERIFY2(Terrain(cell.x(), cell.y()).Current != before, qPrintable(QString::number(image)));
+            QVERIFY2(Terrain.Get(cell.x(), cell.y()) != before, qPrintable(QString::number(image)));
         }
     }
 

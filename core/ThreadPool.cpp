@@ -1,0 +1,115 @@
+#include "ThreadPool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace MdlGame {
+
+namespace {
+
+class Pool
+{
+public:
+    ~Pool()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        start_.notify_all();
+        for (std::thread &thread : threads_)
+            thread.join();
+    }
+
+    void Run(int threads, int tasks, const std::function<void(int, int)> &job)
+    {
+        std::lock_guard caller(callers_);
+        const int helpers = std::min(threads, tasks) - 1;
+        while (int(threads_.size()) < helpers) {
+            const int id = int(threads_.size()) + 1;
+            threads_.emplace_back([this, id] { Work(id); });
+        }
+        {
+            std::lock_guard lock(mutex_);
+            job_ = &job;
+            tasks_ = tasks;
+            next_.store(0, std::memory_order_relaxed);
+            helpers_ = helpers;
+            busy_ = helpers;
+            ++round_;
+        }
+        if (helpers > 0)
+            start_.notify_all();
+        Drain(0);
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return busy_ == 0; });
+        job_ = nullptr;
+    }
+
+private:
+    void Drain(int worker)
+    {
+        for (int task; (task = next_.fetch_add(1, std::memory_order_relaxed)) < tasks_;)
+            (*job_)(worker, task);
+    }
+
+    void Work(int id)
+    {
+        unsigned long long seen = 0;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            start_.wait(lock, [&] { return quit_ || (round_ != seen && id <= helpers_); });
+            if (quit_)
+                return;
+            seen = round_;
+            lock.unlock();
+            Drain(id);
+            lock.lock();
+            if (--busy_ == 0)
+                done_.notify_one();
+        }
+    }
+
+    std::mutex callers_;
+    std::mutex mutex_;
+    std::condition_variable start_, done_;
+    std::vector<std::thread> threads_;
+    const std::function<void(int, int)> *job_ = nullptr;
+    int tasks_ = 0;
+    std::atomic<int> next_ { 0 };
+    int helpers_ = 0;
+    int busy_ = 0;
+    unsigned long long round_ = 0;
+    bool quit_ = false;
+};
+
+Pool &SharedPool()
+{
+    static Pool pool;
+    return pool;
+}
+
+} // namespace
+
+int HardwareThreads()
+{
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+void ParallelFor(int threads, int tasks, const std::function<void(int worker, int task)> &job)
+{
+    if (tasks <= 0)
+        return;
+    if (threads <= 1 || tasks == 1) {
+        for (int task = 0; task < tasks; ++task)
+            job(0, task);
+        return;
+    }
+    SharedPool().Run(threads, tasks, job);
+}
+
+} // namespace MdlGame

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+
+namespace MdlGame {
+
+// Threads the machine runs at once (at least 1).
+int HardwareThreads();
+
+// Runs job(worker, task) once for every task from 0 to tasks - 1 on up to `threads` threads, the
+// calling thread being worker 0 and the others numbered up to threads - 1; returns when every
+// task is done. Tasks are handed out in increasing order as threads become free, so a job must
+// give the same result whichever worker runs a task. The worker threads are made on first use
+// and kept; calls from several threads run one after the other.
+void ParallelFor(int threads, int tasks, const std::function<void(int worker, int task)> &job);
+
+} // namespace MdlGame
