@@ -1,5 +1,7 @@
 #include "BenchSupport.h"
 
+#include "Cell.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -62,7 +64,15 @@ void PrintSummary(const std::map<std::string, double> &seconds)
         double ratio = 0;
         const auto base = seconds.find(c.baseline);
         if (!c.baseline.empty() && base != seconds.end()) {
-            ratio = base->second / found->second;
+            // Per cell where both cases count cells: a baseline too slow to run at the largest
+            // sizes is compared from a smaller terrain.
+            const auto baseCase = std::find_if(cases.begin(), cases.end(),
+                [&](const Case &b) { return b.name == c.baseline; });
+            const double scale
+                = c.cells > 0 && baseCase != cases.end() && baseCase->cells > 0
+                ? c.cells / baseCase->cells
+                : 1.0;
+            ratio = base->second * scale / found->second;
             std::snprintf(ratioText, sizeof ratioText, "%.1fx", ratio);
         }
         std::printf("%-40s %14s %9.3f ms %10s  %s\n", c.name.c_str(), perCell, ms, ratioText,
@@ -92,46 +102,80 @@ int Main(int argc, char **argv)
     return 0;
 }
 
-void FillSoup(MdlGame::TerrainArray &terrain, std::uint32_t seed)
+namespace {
+
+std::uint64_t SplitMix(std::uint64_t x)
 {
-    std::mt19937 random(seed);
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+// 64 cells of column x from row 64 wy: the AND of two random words, a quarter of the bits set.
+std::uint64_t SoupWord(std::uint64_t seed, int x, int wy)
+{
+    const std::uint64_t key = (seed << 40) ^ (std::uint64_t(x) << 20) ^ std::uint64_t(wy);
+    return SplitMix(2 * key) & SplitMix(2 * key + 1);
+}
+
+} // namespace
+
+LiteralTerrain::LiteralTerrain(int dimX, int dimY)
+    : dimX_(dimX)
+    , dimY_(dimY)
+    , cells_(std::size_t(dimX) * std::size_t(dimY))
+{ }
+
+void FillSoup(MdlGame::TerrainArray &terrain, std::uint64_t seed)
+{
+    std::vector<std::uint64_t> words(std::size_t(terrain.DimX()));
+    for (int wy = 0; wy < terrain.WordRows(); ++wy) {
+        for (int x = 0; x < terrain.DimX(); ++x)
+            words[std::size_t(x)] = SoupWord(seed, x, wy);
+        terrain.WriteWords(wy, 0, terrain.DimX(), words.data());
+    }
+}
+
+void FillSoup(LiteralTerrain &terrain, std::uint64_t seed)
+{
     for (int x = 0; x < terrain.DimX(); ++x)
         for (int y = 0; y < terrain.DimY(); ++y) {
-            const MdlGame::Bool16 flag = random() % 4 == 0 ? MdlGame::True : MdlGame::False;
-            terrain(x, y) = { flag, flag };
+            const bool alive = (SoupWord(seed, x, y / 64) >> (y % 64)) & 1;
+            terrain.At(x, y) = { std::int16_t(-alive), std::int16_t(-alive) };
         }
 }
 
 namespace {
 
-int LiveNeighbours(const MdlGame::TerrainArray &terrain, int x, int y)
+int LiveNeighbours(LiteralTerrain &terrain, int x, int y)
 {
     int count = 0;
     for (int dx = -1; dx <= 1; ++dx)
         for (int dy = -1; dy <= 1; ++dy)
             if ((dx || dy) && terrain.Contains(std::int64_t(x) + dx, std::int64_t(y) + dy)
-                && terrain.Get(x + dx, y + dy))
+                && terrain.At(x + dx, y + dy).Current == MdlGame::True)
                 ++count;
     return count;
 }
 
 } // namespace
 
-std::int64_t LiteralStep(MdlGame::TerrainArray &terrain)
+std::int64_t LiteralStep(LiteralTerrain &terrain)
 {
     using namespace MdlGame;
     const int dimX = terrain.DimX();
     const int dimY = terrain.DimY();
     for (int x = 0; x < dimX; ++x)
         for (int y = 0; y < dimY; ++y) {
-            Cell &cell = terrain(x, y);
+            LiteralTerrain::Cell &cell = terrain.At(x, y);
             const int count = LiveNeighbours(terrain, x, y);
             cell.Next = count == 2 ? cell.Current : (count == 3 ? True : False);
         }
     std::int64_t live = 0;
     for (int x = 0; x < dimX; ++x)
         for (int y = 0; y < dimY; ++y) {
-            Cell &cell = terrain(x, y);
+            LiteralTerrain::Cell &cell = terrain.At(x, y);
             cell.Current = cell.Next;
             live += cell.Current == True;
         }

@@ -6,7 +6,6 @@
 #include "FrmLarge.h"
 #include "FrmLoupe.h"
 #include "MdlGame.h"
-#include "StepKernel.h"
 #include "ZoomArea.h"
 
 #include <QApplication>
@@ -56,8 +55,11 @@ void AddFrames(int dim, QSize zoom, double maxMs)
     const std::string literal = Name("frame literal", dim, zoom);
     Bench::Add({ .name = literal }, [=](benchmark::State &state) {
         Prepare(zoom, dim);
+        // The literal step on the storage as first specified, the views drawing the terrain.
+        Bench::LiteralTerrain cells(dim, dim);
+        Bench::FillSoup(cells);
         for (auto _ : state) {
-            Bench::LiteralStep(Terrain);
+            Bench::LiteralStep(cells);
             RefreshViews();
             Flush();
         }
@@ -78,7 +80,7 @@ void ZoomRefresh(benchmark::State &state, QSize zoom)
     Prepare(zoom, 1000);
     for (auto _ : state) {
         state.PauseTiming();
-        StepKernel::Step(Terrain);
+        Terrain.Step(StepThreads());
         state.ResumeTiming();
         FrmLoupe::Instance()->RefreshTerrain();
         Flush();

@@ -15,12 +15,16 @@ int main(int argc, char **argv)
         return 2;
     }
     const bool literal = argc > 4 && std::strcmp(argv[4], "literal") == 0;
-    MdlGame::ResizeTerrain(std::atoi(argv[1]), std::atoi(argv[2]));
-    Bench::FillSoup(MdlGame::Terrain);
-    for (int i = 0, steps = std::atoi(argv[3]); i < steps; ++i) {
-        if (literal)
-            Bench::LiteralStep(MdlGame::Terrain);
-        else
+    const int dimX = std::atoi(argv[1]), dimY = std::atoi(argv[2]), steps = std::atoi(argv[3]);
+    if (literal) {
+        Bench::LiteralTerrain terrain(dimX, dimY);
+        Bench::FillSoup(terrain);
+        for (int i = 0; i < steps; ++i)
+            Bench::LiteralStep(terrain);
+    } else {
+        MdlGame::ResizeTerrain(dimX, dimY);
+        Bench::FillSoup(MdlGame::Terrain);
+        for (int i = 0; i < steps; ++i)
             MdlGame::NextGeneration();
     }
     std::printf("core %sx%s, %s steps: %s\n", argv[1], argv[2], literal ? "literal" : "program",

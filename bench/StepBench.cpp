@@ -1,64 +1,147 @@
-// The step alone, the literal one against every kernel this processor has, and the random fill.
+// The step alone: the literal one against the engine on one thread and on all, on soups, a lone
+// glider and a settled ash; resizing.
 
 #include "BenchSupport.h"
 #include "MdlGame.h"
 #include "StepKernel.h"
+#include "ThreadPool.h"
+
+#include <map>
+#include <memory>
 
 using namespace MdlGame;
 
 namespace {
 
-struct Size
+std::string Threads(int threads)
 {
-    int dimX, dimY;
-    int generations; // every variant makes the same generations from the same soup
-    double minRatio;
-};
+    return threads == 1 ? "1 thread" : std::to_string(threads) + " threads";
+}
 
-void AddStep(const Size &size)
+// A literal case for each size it can run at in reasonable time; larger sizes compare per cell
+// with the largest.
+std::string LiteralFor(int dim)
 {
-    const std::string dims = Bench::Size(size.dimX, size.dimY);
-    const double cells = double(size.dimX) * size.dimY;
-    const std::string literal = "step " + dims + " literal";
-    auto body = [size](auto step) {
-        return [size, step](benchmark::State &state) {
-            TerrainArray terrain(size.dimX, size.dimY);
+    return "step " + Bench::Size(std::min(dim, 16384), std::min(dim, 16384)) + " literal";
+}
+
+void AddSoup(int dim, int generations, double oneThreadMs, double allThreadsMs)
+{
+    const double cells = double(dim) * dim;
+    const std::string dims = Bench::Size(dim, dim);
+    if (dim <= 16384)
+        Bench::Add({ .name = LiteralFor(dim), .cells = cells }, [dim](benchmark::State &state) {
+            Bench::LiteralTerrain terrain(dim, dim);
             Bench::FillSoup(terrain);
             for (auto _ : state)
-                benchmark::DoNotOptimize(step(terrain));
-        };
-    };
-    Bench::Add({ .name = literal, .cells = cells }, body(Bench::LiteralStep))
-        ->Iterations(size.generations);
-    for (StepKernel::Kind kind : StepKernel::AvailableKinds()) {
-        const bool chosen = kind == StepKernel::Active();
-        Bench::Case c { "step " + dims + " " + StepKernel::Name(kind), cells, literal,
-            chosen ? size.minRatio : 0 };
-        Bench::Add(c, body([kind](TerrainArray &t) {
-            return StepKernel::StepWith(kind, t);
-        }))->Iterations(size.generations);
+                benchmark::DoNotOptimize(Bench::LiteralStep(terrain));
+        })->Iterations(dim <= 1000 ? 20 : 1);
+    for (int threads : { 1, HardwareThreads() }) {
+        const double maxMs = threads == 1 ? oneThreadMs : allThreadsMs;
+        Bench::Add({ .name = "step " + dims + " soup " + Threads(threads),
+                       .cells = cells,
+                       .baseline = LiteralFor(dim),
+                       .maxMs = maxMs },
+            [dim, threads](benchmark::State &state) {
+                TerrainArray terrain(dim, dim);
+                Bench::FillSoup(terrain);
+                for (auto _ : state)
+                    benchmark::DoNotOptimize(terrain.Step(threads));
+            })
+            ->Iterations(generations);
     }
 }
 
-void RandomFillOnEmpty(benchmark::State &state)
+void AddScalar(int dim)
 {
-    SetRandomSeedClock([] { return 12345.5f; });
-    ResizeTerrain(4096, 4096);
-    for (auto _ : state) {
-        RandomFill();
-        state.PauseTiming();
-        ClearTerrain();
-        state.ResumeTiming();
-    }
+    Bench::Add({ .name = "step " + Bench::Size(dim, dim) + " soup 1 thread scalar",
+                   .cells = double(dim) * dim,
+                   .baseline = LiteralFor(dim) },
+        [dim](benchmark::State &state) {
+            StepKernel::Force(StepKernel::Kind::Scalar);
+            TerrainArray terrain(dim, dim);
+            Bench::FillSoup(terrain);
+            for (auto _ : state)
+                benchmark::DoNotOptimize(terrain.Step(1));
+            StepKernel::ChooseBest();
+        })
+        ->Iterations(20);
+}
+
+void AddGlider(int threads)
+{
+    const int dim = 32767;
+    Bench::Add({ .name = "step 32767x32767 glider " + Threads(threads),
+                   .cells = double(dim) * dim,
+                   .baseline = LiteralFor(dim),
+                   .maxMs = 0.1 },
+        [threads](benchmark::State &state) {
+            TerrainArray terrain(dim, dim);
+            for (auto [x, y] : { std::pair { 101, 100 }, { 102, 101 }, { 100, 102 }, { 101, 102 },
+                     { 102, 102 } })
+                terrain.Set(x, y, true);
+            for (auto _ : state)
+                benchmark::DoNotOptimize(terrain.Step(threads));
+        })
+        ->Iterations(2000);
+}
+
+// A soup that has settled: still lifes, blinkers and a few gliders and oscillators left.
+void AddAsh(int threads)
+{
+    const int dim = 4096;
+    Bench::Add({ .name = "step 4096x4096 ash at 20000 " + Threads(threads),
+                   .cells = double(dim) * dim,
+                   .baseline = LiteralFor(dim),
+                   .maxMs = 0.1 },
+        [threads, dim](benchmark::State &state) {
+            static std::unique_ptr<TerrainArray> ash;
+            if (!ash) {
+                ash = std::make_unique<TerrainArray>(dim, dim);
+                Bench::FillSoup(*ash);
+                for (int i = 0; i < 20000; ++i)
+                    ash->Step(HardwareThreads());
+            }
+            TerrainArray terrain = ash->Copy();
+            terrain.Step(threads); // the copy's first two steps recompute every tile
+            terrain.Step(threads);
+            std::int64_t recomputed = 0;
+            for (auto _ : state) {
+                benchmark::DoNotOptimize(terrain.Step(threads));
+                recomputed += terrain.RecomputedTiles();
+            }
+            state.counters["tiles"] = double(recomputed) / double(state.iterations());
+        })
+        ->Iterations(1000);
+}
+
+void AddResize(int dim)
+{
+    Bench::Add({ .name = "ResizeTerrain " + Bench::Size(dim, dim) }, [dim](benchmark::State &state) {
+        for (auto _ : state) {
+            ResizeTerrain(dim, dim);
+            state.PauseTiming();
+            ResizeTerrain(100, 100);
+            state.ResumeTiming();
+        }
+    });
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    for (const Size &size : { Size { 100, 100, 2000, 0 }, Size { 1000, 1000, 100, 20 },
-             Size { 1001, 999, 100, 0 }, Size { 4096, 4096, 20, 10 } })
-        AddStep(size);
-    Bench::Add({ .name = "RandomFill empty 4096x4096" }, RandomFillOnEmpty);
+    AddSoup(100, 2000, 0, 0);
+    AddSoup(1000, 200, 0, 0);
+    AddSoup(4096, 100, 0.6, 0);
+    AddSoup(16384, 20, 0, 0);
+    AddSoup(32767, 20, 40, 16.7);
+    AddScalar(4096);
+    AddGlider(1);
+    AddGlider(HardwareThreads());
+    AddAsh(1);
+    AddAsh(HardwareThreads());
+    AddResize(16384);
+    AddResize(32767);
     return Bench::Main(argc, argv);
 }

@@ -22,7 +22,7 @@ constexpr int BadArguments = 2;
 
 const char Usage[]
     = "usage: jeudelavie-cli run INPUT [-n N] [-o OUTPUT] [--plain] [--size WxH] [--at X,Y] "
-      "[--until-settled] [--population FILE.csv]";
+      "[--until-settled] [--population FILE.csv] [--threads N]";
 
 // UTF-8 whatever the locale says, one line at a time.
 void Line(std::FILE *stream, const QString &text)
@@ -51,6 +51,7 @@ struct Options
     bool plain = false;
     bool help = false;
     bool version = false;
+    int threads = 0; // 0: all hardware threads
     ReadOptions placement;
 };
 
@@ -95,6 +96,14 @@ Options Parse(const QStringList &arguments)
             options.untilSettled = true;
         } else if (argument == QStringLiteral("--population")) {
             options.population = Next(arguments, i);
+        } else if (argument == QStringLiteral("--threads")) {
+            bool ok = false;
+            const QString value = Next(arguments, i);
+            options.threads = value.toInt(&ok);
+            if (!ok || options.threads < 1 || options.threads > 256)
+                throw ArgumentError { QStringLiteral(
+                    "nombre de fils d'exécution incorrect : %1 (de 1 à 256)")
+                                          .arg(value) };
         } else if (argument == QStringLiteral("--plain")) {
             options.plain = true;
         } else if (argument == QStringLiteral("--size")) {
@@ -200,6 +209,10 @@ bool WriteOutput(const QString &path, const std::function<QByteArray()> &make)
         reason = Files::CauseOf(*failure);
     } catch (const MdlGame::RunTimeError &error) {
         reason = QString::fromStdString(error.Description());
+    } catch (const std::bad_alloc &) {
+        // The output of a huge terrain can need more memory than the terrain itself.
+        reason = QString::fromStdString(
+            MdlGame::RunTimeError(MdlGame::ErrorCode::OutOfMemory).Description());
     }
     Line(
         stderr, QStringLiteral("jeudelavie-cli: écriture de %1 impossible : %2").arg(path, reason));
@@ -250,6 +263,8 @@ int Run(const QStringList &arguments)
         Line(stdout, QStringLiteral("jeudelavie-cli ") + QLatin1StringView(JDLV_VERSION));
         return Done;
     }
+    if (options.threads > 0)
+        MdlGame::SetStepThreads(options.threads);
     if (!Load(options.input, options.placement))
         return Failed;
     PopulationCsv population;

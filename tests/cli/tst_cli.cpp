@@ -23,7 +23,7 @@ namespace {
 
 const QString Usage
     = "usage: jeudelavie-cli run INPUT [-n N] [-o OUTPUT] [--plain] [--size WxH] [--at X,Y] "
-      "[--until-settled] [--population FILE.csv]";
+      "[--until-settled] [--population FILE.csv] [--threads N]";
 const QString GeneralError = "Erreur: Une erreur est survenue lors du chargement de la "
                              "sauvegarde. Sauvegarde non chargée. (erreur n°%1 : %2)";
 const QStringList Blinker { ".....", "..#..", "..#..", "..#..", "....." };
@@ -134,6 +134,34 @@ private slots:
         QCOMPARE(outcome.err, err);
         QCOMPARE(outcome.out.isEmpty() ? QString() : outcome.out.back(), last);
         QCOMPARE(QFile::exists(Path("out.kox")), exitCode == 0);
+    }
+
+    // The pool's threads share out the tiles; the generations must not depend on how.
+    void threadCountDoesNotChangeTheResult()
+    {
+        QByteArray soup = "700,500\n";
+        std::uint32_t state = 2026;
+        for (int x = 0; x < 700; ++x)
+            for (int y = 0; y < 500; ++y) {
+                state = state * 1664525u + 1013904223u;
+                if (state >> 30 == 0)
+                    soup += QByteArray::number(x) + ',' + QByteArray::number(y) + '\n';
+            }
+        Write("soup.txt", soup);
+        QList<QByteArray> outputs;
+        QStringList lasts;
+        for (const char *threads : { "1", "3", "16", "256" }) {
+            const Outcome outcome
+                = Run({ "run", "soup.txt", "-n", "60", "--threads", threads, "-o", "out.kox" });
+            QCOMPARE(outcome.exitCode, 0);
+            lasts << outcome.out.value(0);
+            QFile out(Path("out.kox"));
+            QVERIFY(out.open(QIODevice::ReadOnly));
+            outputs << out.readAll();
+        }
+        QCOMPARE(lasts, QStringList(4, lasts[0]));
+        QCOMPARE(outputs, QList<QByteArray>(4, outputs[0]));
+        QVERIFY(lasts[0].endsWith(" generation=60"));
     }
 
     void missingInput()
@@ -277,6 +305,10 @@ private slots:
         QTest::newRow("-o without a value") << QStringList { "run", "a.kox", "-o" };
         QTest::newRow("unknown option") << QStringList { "run", "a.kox", "--fast" };
         QTest::newRow("unknown output ending") << QStringList { "run", "a.kox", "-o", "out.png" };
+        QTest::newRow("--threads 0") << QStringList { "run", "a.kox", "--threads", "0" };
+        QTest::newRow("--threads 257") << QStringList { "run", "a.kox", "--threads", "257" };
+        QTest::newRow("--threads not a number") << QStringList { "run", "a.kox", "--threads", "x" };
+        QTest::newRow("--threads without a value") << QStringList { "run", "a.kox", "--threads" };
     }
     void badArguments()
     {
