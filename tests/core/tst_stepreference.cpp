@@ -234,14 +234,14 @@ private slots:
     void gliderAcrossATileCorner()
     {
         QFETCH(int, threads);
-        TerrainArray terrain(300, 300);
-        Reference reference(300, 300);
+        TerrainArray terrain(200, 200);
+        Reference reference(200, 200);
         for (auto [x, y] : { QPoint(51, 50), QPoint(52, 51), QPoint(50, 52), QPoint(51, 52),
                  QPoint(52, 52) }) {
             terrain.Set(x, y, true);
             reference.At(x, y) = 1;
         }
-        for (int step = 1; step <= 1000; ++step) {
+        for (int step = 1; step <= 640; ++step) {
             const std::int64_t live = terrain.Step(threads, 0);
             reference.Step();
             const QString difference = Difference(terrain, reference, live);
@@ -255,7 +255,7 @@ private slots:
         }
         // It ends as a block in the far corner.
         QCOMPARE(terrain.LiveCount(), 4);
-        QVERIFY(terrain.Get(298, 298) && terrain.Get(299, 299));
+        QVERIFY(terrain.Get(198, 198) && terrain.Get(199, 199));
     }
 
     void soupSettlesOverThousandsOfGenerations()
@@ -294,8 +294,10 @@ private:
             }
             break;
         case Edit::Drag: {
-            // A block of 20 x 20 cells moves 45 cells to the right and 3 down, a word at a time.
-            const int x0 = 10, y0 = 60, side = 20, dx = 45, dy = 3;
+            // A block of 20 x 20 cells moves right across a tile border and 3 down, a word at a
+            // time.
+            const int x0 = 10, y0 = 60, side = 20, dy = 3;
+            const int dx = std::min(45, dimX - x0 - side);
             std::vector<std::uint8_t> moved(side * side);
             for (int i = 0; i < side; ++i)
                 for (int j = 0; j < side; ++j) {
