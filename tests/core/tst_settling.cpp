@@ -30,20 +30,21 @@ void Draw(int dimX, int dimY, const QList<Drawing> &drawings, double soup, unsig
     std::bernoulli_distribution alive(soup);
     for (int x = 0; x < dimX; ++x)
         for (int y = 0; y < dimY; ++y)
-            Terrain(x, y).Current = alive(random) ? True : False;
+            Terrain.Set(x, y, alive(random));
     for (const Drawing &d : drawings)
         for (int row = 0; row < d.rows.size(); ++row)
             for (int col = 0; col < d.rows[row].size(); ++col)
                 if (d.rows[row][col] == u'O')
-                    Terrain(d.left + col, d.top + row).Current = True;
+                    Terrain.Set(d.left + col, d.top + row, true);
     RestartAnalysis();
 }
 
 std::string State()
 {
-    std::string cells(Terrain.CellCount(), '.');
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        cells[i] = Terrain.Data()[i].Current == True ? 'O' : '.';
+    std::string cells;
+    for (int x = 0; x < Terrain.DimX(); ++x)
+        for (int y = 0; y < Terrain.DimY(); ++y)
+            cells += Terrain.Get(x, y) ? 'O' : '.';
     return cells;
 }
 

@@ -90,14 +90,6 @@ void CloseAnyBox(QWidget *box)
         box->close();
 }
 
-TerrainArray CopyOfTerrain()
-{
-    TerrainArray copy(Terrain.DimX(), Terrain.DimY());
-    for (int x = 0; x < copy.DimX(); ++x)
-        for (int y = 0; y < copy.DimY(); ++y)
-            copy(x, y).Current = Terrain(x, y).Current;
-    return copy;
-}
 
 QByteArray FileBytes(const QString &path)
 {
@@ -551,11 +543,11 @@ void TstFrmCmd::queuedClickDroppedDuringCommand()
         else
             PostClick(Control(target), QPoint(5, 5));
     };
-    const TerrainArray blinker = CopyOfTerrain();
+    const TerrainArray blinker = Terrain.Copy();
     // The picture: a 4 x 3 glider, not the blinker.
     TerrainArray glider(4, 3);
     for (const auto &[x, y] : { std::pair { 1, 0 }, { 2, 1 }, { 0, 2 }, { 1, 2 }, { 2, 2 } })
-        glider(x, y).Current = True;
+        glider.Set(x, y, true);
     const QString picture = dir.filePath(QStringLiteral("glider.bmp"));
     {
         QFile file(picture);
@@ -636,7 +628,7 @@ void TstFrmCmd::ticksStopAtTheSaveName()
     });
     boxes.Then([&](QWidget *box) {
         atQuestion = GenerationCount;
-        asked = CopyOfTerrain();
+        asked = Terrain.Copy();
         QTimer::singleShot(40, box, [&, box] {
             afterQuestion = GenerationCount;
             TestSupport::BoxDriver::FindButton(box, QStringLiteral("Non"))->click();

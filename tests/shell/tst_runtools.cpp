@@ -43,7 +43,7 @@ Observed Observe()
         ZoomArea.Top, {} };
     for (int x = 0; x < Terrain.DimX(); ++x)
         for (int y = 0; y < Terrain.DimY(); ++y)
-            if (Terrain(x, y).Current == True)
+            if (Terrain.Get(x, y))
                 seen.live << QPoint(x, y);
     const FrmCmd *panel = FrmCmd::Instance();
     seen.texts << panel->TxtDimX->text() << panel->TxtDimY->text() << panel->LblCount->text()
