@@ -57,7 +57,7 @@ void AddCells(const Patterns::Pattern &pattern, std::int64_t left, std::int64_t 
 {
     for (const Patterns::Run &run : pattern.runs)
         for (int i = 0; i < run.length; ++i)
-            Terrain(int(left + run.x + i), int(top + run.y)).Current = True;
+            Terrain.Set(int(left + run.x + i), int(top + run.y), true);
 }
 
 bool CellsFit(const Patterns::Pattern &pattern, std::int64_t left, std::int64_t top)
@@ -246,7 +246,7 @@ QByteArray ZoomAreaAsRle()
     TerrainArray area(int(right - left), int(bottom - top));
     for (int x = 0; x < area.DimX(); ++x)
         for (int y = 0; y < area.DimY(); ++y)
-            area(x, y).Current = Terrain(int(left) + x, int(top) + y).Current;
+            area.Set(x, y, Terrain.Get(int(left) + x, int(top) + y));
     QByteArray rle = Patterns::WriteRle(area);
     // Other programs take a bounded plane for a terrain of its own: the header alone.
     const qsizetype colon = rle.indexOf(':'), end = rle.indexOf('\n');

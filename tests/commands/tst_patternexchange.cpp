@@ -48,7 +48,7 @@ QString LiveCells()
     QStringList cells;
     for (int y = 0; y < MdlGame::Terrain.DimY(); ++y)
         for (int x = 0; x < MdlGame::Terrain.DimX(); ++x)
-            if (MdlGame::Terrain(x, y).Current == MdlGame::True)
+            if (MdlGame::Terrain.Get(x, y))
                 cells << QStringLiteral("%1,%2").arg(x).arg(y);
     return cells.join(' ');
 }
@@ -269,7 +269,7 @@ private slots:
         QFETCH(QString, cells);
         QFETCH(QString, message);
         MdlGame::ResizeTerrain(10, 10);
-        MdlGame::Terrain(0, 0).Current = MdlGame::True;
+        MdlGame::Terrain.Set(0, 0, true);
         ExchangeHost host;
         host.zoom = { 0, 0, 10, 10 };
         Boxes driver;
