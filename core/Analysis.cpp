@@ -16,6 +16,7 @@ struct RunAnalysis
     TerrainSnapshot confirming;
     StepRecord last { 0, 0 };
     bool pendingStart = true;
+    bool enabled = true;
 
     void Observe(std::int64_t generation, std::int64_t live, bool afterStep)
     {
@@ -92,10 +93,15 @@ void RestartAnalysis()
         CurrentHost().SettlingChanged();
 }
 
+void EnableAnalysis(bool on)
+{
+    Run().enabled = on;
+}
+
 void AnalyseBeforeStep()
 {
     RunAnalysis &run = Run();
-    if (!run.pendingStart)
+    if (!run.pendingStart || !run.enabled)
         return;
     run.pendingStart = false;
     CurrentHost().RunStarting();
@@ -104,7 +110,8 @@ void AnalyseBeforeStep()
 
 void AnalyseAfterStep(std::int64_t generation, std::int64_t live)
 {
-    Run().Observe(generation, live, true);
+    if (Run().enabled)
+        Run().Observe(generation, live, true);
 }
 
 } // namespace MdlGame

@@ -33,6 +33,9 @@ void RestartAnalysis();
 // it in a caption); Host::RunStarting before the first step of each run, with the terrain as
 // the edits left it.
 
+// For measurements: the step without any of this (on by default).
+void EnableAnalysis(bool on);
+
 // The generation step's side: before computing, and after with the new live count (before
 // the die-out's clear).
 void AnalyseBeforeStep();
