@@ -27,6 +27,12 @@ void EditHistory::Record(EditState before)
     Trim();
 }
 
+void EditHistory::Reserve(std::size_t bytes)
+{
+    reserved_ = bytes;
+    Trim();
+}
+
 void EditHistory::Clear()
 {
     undo_.clear();
@@ -74,11 +80,11 @@ void EditHistory::Push(std::deque<EditState> &onto, EditState state)
 // The oldest undo level first, then the farthest redo level.
 void EditHistory::Trim()
 {
-    while (!undo_.empty() && (undo_.size() > maxLevels_ || bytes_ > maxBytes_)) {
+    while (!undo_.empty() && (undo_.size() > maxLevels_ || bytes_ + reserved_ > maxBytes_)) {
         bytes_ -= undo_.front().Bytes();
         undo_.pop_front();
     }
-    while (!redo_.empty() && (redo_.size() > maxLevels_ || bytes_ > maxBytes_)) {
+    while (!redo_.empty() && (redo_.size() > maxLevels_ || bytes_ + reserved_ > maxBytes_)) {
         bytes_ -= redo_.front().Bytes();
         redo_.pop_front();
     }

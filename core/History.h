@@ -45,11 +45,14 @@ public:
     explicit EditHistory(std::size_t maxLevels = MaxLevels, std::size_t maxBytes = MaxBytes);
 
     // Whether a state of this size can be kept at all.
-    bool Fits(const EditState &state) const { return state.Bytes() <= maxBytes_; }
+    bool Fits(const EditState &state) const { return state.Bytes() + reserved_ <= maxBytes_; }
     // The state before an edit: it becomes the newest undo level and the redo levels go. The
     // oldest levels are dropped while the history is too deep or too large.
     void Record(EditState before);
     void Clear();
+    // Memory the budget must leave for something kept beside the levels (the reset point);
+    // the oldest levels go when it grows.
+    void Reserve(std::size_t bytes);
 
     // The state to bring back, skipping levels equal to the present one (edits that changed
     // nothing); present goes onto the other side. Empty when there is nothing to go back to.
@@ -72,6 +75,7 @@ private:
     std::deque<EditState> undo_; // newest at the back
     std::deque<EditState> redo_; // next to redo at the back
     std::size_t bytes_ = 0;
+    std::size_t reserved_ = 0;
 };
 
 // Every change of cells by hand or by a command calls this first, before touching anything:

@@ -31,6 +31,12 @@ std::optional<EditState> &ResetPoint()
     return point;
 }
 
+void DropResetPoint()
+{
+    ResetPoint().reset();
+    TheHistory().Reserve(0);
+}
+
 std::string Utf8(const QString &text)
 {
     return text.toStdString();
@@ -47,7 +53,7 @@ bool RecordEdit()
 {
     EditHistory &history = TheHistory();
     EditState before = CaptureState();
-    ResetPoint().reset();
+    DropResetPoint();
     if (history.Fits(before)) {
         history.Record(std::move(before));
         return true;
@@ -79,6 +85,7 @@ void ShowSettling()
 void KeepResetPoint()
 {
     ResetPoint() = CaptureState();
+    TheHistory().Reserve(ResetPoint()->Bytes());
 }
 
 namespace {
@@ -181,7 +188,7 @@ void RestoreState(const EditState &state)
     panel->LblIte->SetCaption(Text(state.windows.lblIte));
     panel->LblCountSelect->SetCaption(Text(state.windows.lblCountSelect));
     RestartAnalysis();
-    ResetPoint().reset();
+    DropResetPoint();
 }
 
 void UndoEdit()

@@ -276,6 +276,12 @@ private slots:
         QCOMPARE(Observe().live.size(), 4);
         UndoEdit(); // nothing older is kept
         QCOMPARE(Observe().live.size(), 4);
+        // The reset point, taken at the run's first generation, counts against the budget.
+        for (int i = 0; i < 3; ++i)
+            Click(i, 5);
+        QCOMPARE(History().UndoLevels(), std::size_t(3));
+        FrmCmd::Instance()->CmdRestart->click();
+        QCOMPARE(History().UndoLevels(), std::size_t(2));
     }
 
     void tooLargeAsksFirst_data()
