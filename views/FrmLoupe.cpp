@@ -176,7 +176,10 @@ MdlGame::Bool16 FrmLoupe::UpdateCell(std::int32_t index, std::int32_t action)
         return MdlGame::False;
     }
     const bool alive = Terrain.Get(int(x), int(y));
-    const bool shown = action == Toggle ? !alive : alive;
+    const bool shown = action == Toggle ? !alive
+        : action == MakeAlive           ? true
+        : action == MakeDead            ? false
+                                        : alive;
     ShowPicture(index, shown ? Picture::On : Picture::Off);
     // Written only when it changes, so that the step does not recompute around a mere refresh.
     if (shown != alive)
@@ -261,14 +264,23 @@ void FrmLoupe::keyPressEvent(QKeyEvent *event)
 // A click is a press and a release of the left button on the same image.
 void FrmLoupe::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
         pressed_ = Img.At(event->position().toPoint());
+        lastPoint_ = event->position().toPoint();
+        dragging_ = false;
+    }
 }
 
 void FrmLoupe::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    if (dragging_) {
+        DragTo(event->position().toPoint());
+        dragging_ = false;
+        pressed_.reset();
+        return;
+    }
     const std::optional<std::int32_t> released = Img.At(event->position().toPoint());
     if (released && released == pressed_)
         Img_Click(std::int16_t(*released));

@@ -72,10 +72,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
     FrmLoupe();
-    enum Action : std::int32_t { Show = 2, Toggle = 3 };
+    enum Action : std::int32_t { Show = 2, Toggle = 3, MakeAlive = 4, MakeDead = 5 };
     std::optional<std::int32_t> CellIndex(std::int32_t column, std::int32_t row) const;
     MdlGame::Bool16 UpdateCell(std::int32_t index, std::int32_t action);
     void ShowPicture(std::int32_t index, ImageArray::Picture picture);
@@ -85,4 +86,13 @@ private:
     std::vector<std::uint8_t> changed_;
     QRgb background_ = 0;
     std::optional<std::int32_t> pressed_;
+
+    // A drag with the left button paints the state opposite to the pressed cell's along the
+    // pointer's path (FrmLoupeDrag.cpp).
+    void DragTo(QPoint point);
+    void PaintAlong(QPoint from, QPoint to);
+    void PaintImageAt(std::int64_t column, std::int64_t row);
+    bool dragging_ = false;
+    bool dragAlive_ = false;
+    QPoint lastPoint_;
 };
