@@ -1,5 +1,6 @@
 #include "WindowInput.h"
 
+#include "FrmLoupe.h"
 #include "PatternExchange.h"
 
 #include <QApplication>
@@ -58,7 +59,12 @@ protected:
                 [&](const QPointer<QWidget> &window) { return window == widget->window(); }))
             return false;
         auto *drop = static_cast<QDropEvent *>(event);
-        const QString path = DroppedFile(drop->mimeData());
+        QString path = DroppedFile(drop->mimeData());
+        // A source that lets go of its data once it has sent the drop still named the file
+        // while the pointer moved.
+        if (path.isEmpty() && type == QEvent::Drop)
+            path = entered_;
+        entered_ = type == QEvent::Drop ? QString() : path;
         if (path.isEmpty())
             return false;
         drop->acceptProposedAction();
@@ -76,6 +82,7 @@ private:
     }
 
     QList<QPointer<QWidget>> windows_;
+    QString entered_;
 };
 
 void Shortcut(QWidget *window, const QKeySequence &keys, void (*command)(QWidget *))
@@ -101,7 +108,18 @@ void OpenStartupFile(int argc, char *argv[])
     if (argc < 2)
         return;
     const QString path = QFile::decodeName(argv[1]);
-    QTimer::singleShot(0, qApp, [path] { OpenFile(path); });
+    // Once the zoom window has laid out its grid (a tick after it appears), so that the zoom
+    // area centred on the pattern has its real size.
+    auto *wait = new QTimer(qApp);
+    wait->setInterval(50);
+    QObject::connect(wait, &QTimer::timeout, qApp, [wait, path, tries = 0]() mutable {
+        if (FrmLoupe::Instance()->Timer1.isActive() && ++tries < 100)
+            return;
+        wait->deleteLater();
+        wait->stop();
+        OpenFile(path);
+    });
+    wait->start();
 }
 
 } // namespace MdlGame
