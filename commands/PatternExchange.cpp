@@ -323,6 +323,17 @@ void SaveWithDialog(QWidget *parent)
         for (const SaveFilter &filter : SaveFilters)
             filters << QString::fromUtf8(filter.filter);
         dialog.setNameFilters(filters);
+        // The dialog adds the filter's ending to a bare name itself, so that its question
+        // before replacing a file is about the file that will be written.
+        const auto suffixFor = [](const QString &chosen) {
+            for (const SaveFilter &filter : SaveFilters)
+                if (chosen == QString::fromUtf8(filter.filter))
+                    return QString::fromLatin1(filter.ending + 1);
+            return QString();
+        };
+        dialog.setDefaultSuffix(suffixFor(filters.constFirst()));
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+            [&dialog, suffixFor](const QString &chosen) { dialog.setDefaultSuffix(suffixFor(chosen)); });
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return;
         path = dialog.selectedFiles().constFirst();

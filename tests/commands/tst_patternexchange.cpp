@@ -6,6 +6,7 @@
 #include "PatternFormats.h"
 #include "SaveCodec.h"
 
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
@@ -325,6 +326,82 @@ private slots:
         QVERIFY2(dir.Read(name).startsWith(start), dir.Read(name).left(40).constData());
         QCOMPARE(dir.Read("target"), QByteArray("old"));
         QCOMPARE(dir.Everything(), QStringList({ "prog/" + name, "prog/target" }));
+    }
+
+    void saveDialogWritesTheChosenFormat_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("RLE, the ending added") << "Motif RLE (*.rle)" << "out" << "out.rle"
+                                               << QByteArray("x = 3, y = 2");
+        QTest::newRow("Life 1.06 under .life")
+            << "Motif Life 1.06 (*.lif *.life)" << "out.life" << "out.life"
+            << QByteArray("#Life 1.06\n");
+        QTest::newRow("BMP") << "Image BMP (*.bmp)" << "image" << "image.bmp" << QByteArray("BM");
+    }
+    void saveDialogWritesTheChosenFormat()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, start);
+        SetTerrain({ "#.#", ".#." }); // fewer than three cells are saved all the same
+        MdlGame::Terrain.Set(0, 0, false);
+        ProgramDirectory dir;
+        Boxes driver;
+        QString saveButton;
+        driver.Then([&](QWidget *box) {
+            auto *dialog = qobject_cast<QFileDialog *>(box);
+            QVERIFY(dialog);
+            dialog->setDirectory(dir.Path());
+            dialog->selectNameFilter(filter);
+            emit dialog->filterSelected(filter);
+            dialog->selectFile(typed);
+            // The dialog speaks French.
+            QAbstractButton *save = TestSupport::BoxDriver::FindButton(dialog, "Enregistrer");
+            saveButton = save ? save->text() : QString();
+            if (save)
+                save->click();
+            else
+                static_cast<QDialog *>(dialog)->reject();
+        });
+        driver.Arm();
+        MdlGame::SaveWithDialog(nullptr);
+        QCOMPARE(saveButton.remove('&'), QStringLiteral("Enregistrer"));
+        QCOMPARE(driver.Seen().size(), 1);
+        QCOMPARE(dir.Everything(), QStringList { "prog/" + written });
+        QVERIFY2(dir.Read(written).startsWith(start), dir.Read(written).left(40).constData());
+    }
+
+    void openDialogOpensThroughTheOneLoadPath()
+    {
+        ProgramDirectory dir;
+        dir.Write("gun.rle.gz", Patterns::Gzip(GliderRle));
+        ExchangeHost host;
+        Boxes driver;
+        QStringList filters;
+        driver.Then([&](QWidget *box) {
+            auto *dialog = qobject_cast<QFileDialog *>(box);
+            QVERIFY(dialog);
+            filters = dialog->nameFilters();
+            dialog->setDirectory(dir.Path());
+            dialog->selectFile(dir.File("gun.rle.gz"));
+            QAbstractButton *open = TestSupport::BoxDriver::FindButton(dialog, "Ouvrir");
+            if (open)
+                open->click();
+            else
+                static_cast<QDialog *>(dialog)->reject();
+        });
+        driver.Arm();
+        MdlGame::OpenWithDialog(nullptr);
+        QCOMPARE(driver.Seen().size(), 1);
+        QCOMPARE(Size(), QStringLiteral("131x131"));
+        QCOMPARE(MdlGame::Terrain.LiveCount(), std::int64_t(5));
+        // One filter for every readable pattern first, then one per format.
+        QVERIFY2(filters.value(0).startsWith("Tous les motifs lisibles"), qPrintable(filters.join('|')));
+        QVERIFY(filters.contains("Motif macrocell (*.mc *.mc.gz)"));
     }
 };
 
