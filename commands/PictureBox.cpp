@@ -64,6 +64,12 @@ void PictureBox::SetPicture(QImage image)
     update();
 }
 
+void PictureBox::Release()
+{
+    image_ = QImage();
+    resize(0, 0);
+}
+
 void PictureBox::LoadPicture(const QString &path)
 {
     const QByteArray bytes = Files::ReadWholeFile(path);

@@ -30,6 +30,9 @@ public:
     // 32767.
     void SetPicture(QImage image);
 
+    // Lets go of what is drawn: the box then has no picture and no size.
+    void Release();
+
     // Replaces what is drawn by the picture file at path. Throws RunTimeError (nothing changed)
     // when it cannot be read or decoded.
     void LoadPicture(const QString &path);

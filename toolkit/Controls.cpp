@@ -48,13 +48,6 @@ void TextBox::focusInEvent(QFocusEvent *event)
         emit GotFocus();
 }
 
-void TextBox::mousePressEvent(QMouseEvent *event)
-{
-    QLineEdit::mousePressEvent(event);
-    if (focusedByPress_)
-        emit GotFocus();
-}
-
 void TextBox::mouseMoveEvent(QMouseEvent *event)
 {
     // A drag that starts with the focusing press would shrink the selection just made.

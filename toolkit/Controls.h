@@ -39,13 +39,12 @@ public:
     explicit TextBox(const QString &text, QWidget *parent = nullptr);
 
 signals:
-    // The box got the focus. When a mouse press gave it, the signal comes once the press is
-    // handled, so that a selection made by the receiver is not undone by the click.
+    // The box got the focus, once each time. When a mouse press gave it, the signal comes with
+    // the release, so that a selection made by the receiver is not undone by the click.
     void GotFocus();
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;

@@ -43,6 +43,8 @@ private slots:
     void eventPassSeesTheOldTerrain();
     void pictureBoxPixels();
     void hostsPict();
+    void pictureReleasedAfterUse_data();
+    void pictureReleasedAfterUse();
 };
 
 void TestPictures::init()
@@ -233,6 +235,39 @@ void TestPictures::hostsPict()
         MdlGame::InstallHost(nullptr);
     }
     QCOMPARE(&MdlGame::Pict(), &fallback);
+}
+
+// Pict holds a whole terrain as a picture while it is used: a gigabyte at the largest sizes,
+// not to be kept for the rest of the run.
+void TestPictures::pictureReleasedAfterUse_data()
+{
+    QTest::addColumn<QString>("use");
+    QTest::newRow("export") << "export";
+    QTest::newRow("import") << "import";
+    QTest::newRow("import of a file that is not a picture") << "bad import";
+}
+
+void TestPictures::pictureReleasedAfterUse()
+{
+    QFETCH(QString, use);
+    ProgramDirectory dir;
+    TimerHost host;
+    SetTerrain({ "#..", ".#.", "..#" });
+    if (use == "export") {
+        MdlGame::ExportPicture("pattern");
+    } else {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        dir.Write("pattern.bmp", use == "import" ? ForeignBmp(image) : QByteArray("not a bmp"));
+        MdlGame::Pict().SetPictureSize(50, 50); // what an earlier use left
+        try {
+            MdlGame::ImportPicture(dir.File("pattern.bmp"));
+        } catch (const MdlGame::RunTimeError &) {
+            QCOMPARE(use, "bad import");
+        }
+    }
+    QVERIFY(MdlGame::Pict().Picture().isNull());
+    QCOMPARE(MdlGame::Pict().ScaleWidth(), 0);
 }
 
 QTEST_MAIN(TestPictures)
