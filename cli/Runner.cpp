@@ -24,6 +24,11 @@ const char Usage[]
     = "usage: jeudelavie-cli run INPUT [-n N] [-o OUTPUT] [--plain] [--size WxH] [--at X,Y] "
       "[--until-settled] [--population FILE.csv] [--threads N]";
 
+QString OutOfMemory()
+{
+    return QString::fromStdString(MdlGame::ErrorDescription(MdlGame::ErrorCode::OutOfMemory));
+}
+
 // UTF-8 whatever the locale says, one line at a time.
 void Line(std::FILE *stream, const QString &text)
 {
@@ -210,9 +215,8 @@ bool WriteOutput(const QString &path, const std::function<QByteArray()> &make)
     } catch (const MdlGame::RunTimeError &error) {
         reason = QString::fromStdString(error.Description());
     } catch (const std::bad_alloc &) {
-        // The output of a huge terrain can need more memory than the terrain itself.
-        reason = QString::fromStdString(
-            MdlGame::RunTimeError(MdlGame::ErrorCode::OutOfMemory).Description());
+        // The whole output is built in memory first: a huge cell list may not fit.
+        reason = OutOfMemory();
     }
     Line(
         stderr, QStringLiteral("jeudelavie-cli: écriture de %1 impossible : %2").arg(path, reason));
@@ -222,6 +226,28 @@ bool WriteOutput(const QString &path, const std::function<QByteArray()> &make)
 bool Save(const QString &output, const WriteOptions &options)
 {
     return WriteOutput(output, [&] { return Encode(output, MdlGame::Terrain, options); });
+}
+
+// Loads, runs and writes what the options say; the result line last.
+int LoadRunWrite(const Options &options)
+{
+    if (!Load(options.input, options.placement))
+        return Failed;
+    PopulationCsv population;
+    Simulate(options, options.population.isEmpty() ? nullptr : &population);
+    if (!options.output.isEmpty() && !Save(options.output, WriteOptions { options.plain }))
+        return Failed;
+    if (!options.population.isEmpty()
+        && !WriteOutput(options.population, [&] { return population.Bytes(); }))
+        return Failed;
+    if (const std::optional<MdlGame::Settling> &settled = MdlGame::Settled())
+        Line(stdout,
+            QStringLiteral("settled=%1 period=%2").arg(settled->generation).arg(settled->period));
+    Line(stdout,
+        QStringLiteral("live=%1 generation=%2")
+            .arg(MdlGame::Terrain.LiveCount())
+            .arg(MdlGame::GenerationCount));
+    return Done;
 }
 
 } // namespace
@@ -265,23 +291,13 @@ int Run(const QStringList &arguments)
     }
     if (options.threads > 0)
         MdlGame::SetStepThreads(options.threads);
-    if (!Load(options.input, options.placement))
+    try {
+        return LoadRunWrite(options);
+    } catch (const std::bad_alloc &) {
+        // Reading, stepping or writing: whatever ran out, the run ends with a message.
+        Line(stderr, QStringLiteral("jeudelavie-cli: ") + OutOfMemory());
         return Failed;
-    PopulationCsv population;
-    Simulate(options, options.population.isEmpty() ? nullptr : &population);
-    if (!options.output.isEmpty() && !Save(options.output, WriteOptions { options.plain }))
-        return Failed;
-    if (!options.population.isEmpty()
-        && !WriteOutput(options.population, [&] { return population.Bytes(); }))
-        return Failed;
-    if (const std::optional<MdlGame::Settling> &settled = MdlGame::Settled())
-        Line(stdout,
-            QStringLiteral("settled=%1 period=%2").arg(settled->generation).arg(settled->period));
-    Line(stdout,
-        QStringLiteral("live=%1 generation=%2")
-            .arg(MdlGame::Terrain.LiveCount())
-            .arg(MdlGame::GenerationCount));
-    return Done;
+    }
 }
 
 } // namespace Cli

@@ -292,6 +292,30 @@ private slots:
         QVERIFY(kind.endsWith("fifo") ? S_ISFIFO(status.st_mode) : S_ISCHR(status.st_mode));
     }
 
+    // A 6000 x 6000 terrain full of live cells, 36 million lines as a cell list, in 700 MB of
+    // address space: wherever memory runs out (the terrain, the output built in memory), the
+    // run ends with the message, never with an abort.
+    void outOfMemory()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the address sanitizer reserves more address space than the limit leaves");
+#else
+        Write(
+            "full.rle", "x = 6000, y = 6000\n" + QByteArray("6000o$").repeated(5999) + "6000o!\n");
+        Write("out.txt", "an older file");
+        const Outcome outcome = Run({ "run", "full.rle", "-o", "out.txt" }, [] {
+            const rlimit limit { 700000 * 1024, RLIM_INFINITY };
+            setrlimit(RLIMIT_AS, &limit);
+        });
+        QCOMPARE(outcome.exitCode, 1);
+        QCOMPARE(outcome.err.size(), 1);
+        QVERIFY2(outcome.err[0].startsWith("jeudelavie-cli: ")
+                && outcome.err[0].contains("Mémoire insuffisante"),
+            qPrintable(outcome.err[0]));
+        QCOMPARE(Contents("out.txt"), "an older file");
+#endif
+    }
+
     void badArguments_data()
     {
         QTest::addColumn<QStringList>("arguments");
