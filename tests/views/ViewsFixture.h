@@ -9,10 +9,13 @@
 #include "ZoomArea.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QList>
 #include <QScreen>
 #include <QString>
+#include <QTest>
+#include <QWindow>
 #include <functional>
 
 // While it lives, records what the views write into the command panel through ViewsHost.
@@ -89,6 +92,38 @@ public:
     std::function<void(std::int16_t &cancel)> confirmQuit;
 };
 
+// Brings Qt's idea of the windows level with the window system's: every event the window
+// system owes for what was asked of it so far has been delivered when this returns.
+inline void SettleWindowSystem()
+{
+    QGuiApplication::sync();
+}
+
+// Waits until the window has painted whatever it had pending and the window system has those
+// pixels: an update asked now runs after (or together with) any that were waiting.
+inline void WaitForPendingPaints(QWidget *window)
+{
+    QCoreApplication::processEvents();
+    if (QWindow *handle = window->windowHandle()) {
+        struct Watch : QObject
+        {
+            bool updated = false;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::UpdateRequest)
+                    updated = true;
+                return false;
+            }
+        } watch;
+        handle->installEventFilter(&watch);
+        handle->requestUpdate();
+        if (!QTest::qWaitFor([&] { return watch.updated; }, 5000))
+            qWarning("the window never handled its update request");
+        handle->removeEventFilter(&watch);
+    }
+    SettleWindowSystem();
+}
+
 // The start of every test: a fresh terrain, the zoom area at the origin, a zoom grid of the
 // given size in cells.
 inline void ResetViews(int dimX, int dimY, int gridColumns, int gridRows)
@@ -97,6 +132,10 @@ inline void ResetViews(int dimX, int dimY, int gridColumns, int gridRows)
     MdlGame::ResizeTerrain(dimX, dimY);
     FrmLoupe *zoom = FrmLoupe::Instance();
     zoom->setFixedSize(gridColumns * FrmLoupe::CellPitch, gridRows * FrmLoupe::CellPitch);
+    // On a real X server a resize comes back as events, those of an earlier test's resizes
+    // too: all of them have to arrive before the grid is built, or a late one rebuilds it at
+    // another size afterwards.
+    SettleWindowSystem();
     zoom->Timer1_Timer();
 }
 
@@ -131,7 +170,7 @@ inline QImage Shot(QWidget *window, QRect part = QRect(QPoint(0, 0), QSize(-1, -
 // grab(), which paints the window afresh, it shows a repaint that was never asked for.
 inline QImage Painted(QWidget *window)
 {
-    QCoreApplication::processEvents();
+    WaitForPendingPaints(window);
     return window->screen()
         ->grabWindow(window->winId(), 0, 0, window->width(), window->height())
         .toImage()

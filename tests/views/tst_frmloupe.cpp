@@ -418,13 +418,15 @@ private slots:
     {
         RecordingPanel panel;
         FrmLoupe *zoom = FrmLoupe::Instance();
-        zoom->Timer1.setInterval(20);
+        QCOMPARE(zoom->Timer1.interval(), 1000);
         zoom->setFixedSize(100, 100);
         zoom->setFixedSize(16 * 7, 16 * 3);
+        // Both resizes reported back (a real X server reports them later), well within the
+        // second before the tick.
+        SettleWindowSystem();
         QVERIFY(zoom->Timer1.isActive());
         QCOMPARE(ZoomArea.Width, 30);
         QTRY_VERIFY(!zoom->Timer1.isActive());
-        zoom->Timer1.setInterval(1000);
         QCOMPARE(ZoomArea.Width, 6);
         QCOMPARE(ZoomArea.Height, 2);
         QCOMPARE(panel.txtDimX.size(), 1); // one FitZoomArea
