@@ -117,7 +117,7 @@ void LoadFile()
     bool failed = false;
     try {
         // Destroyed before reading, and by the unwinding when an error arises while it exists.
-        FrmLoadFile dialog;
+        FrmLoadFile dialog(Toolkit::OwnerWindow());
         dialog.exec();
         fileName = dialog.FileName;
     } catch (...) {

@@ -3,6 +3,7 @@
 #include "AppIcon.h"
 #include "Main.h"
 
+#include <QEvent>
 #include <QScreen>
 #include <QTimer>
 
@@ -41,5 +42,18 @@ void FrmTaskBar::showEvent(QShowEvent *event)
 void FrmTaskBar::Form_GotFocus()
 {
     // Handing the focus on from inside the activation itself would be undone by it.
-    QTimer::singleShot(0, this, [] { MdlGame::ShowLastActiveForm(); });
+    QTimer::singleShot(0, this, [] { MdlGame::RestoreAllForms(); });
+}
+
+// Closing the program's one task-bar button is closing the program: the same question.
+void FrmTaskBar::Form_QueryUnload(std::int16_t &cancel)
+{
+    MdlGame::ConfirmQuit(cancel);
+}
+
+void FrmTaskBar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        MdlGame::MinimizeAllForms();
+    Form::changeEvent(event);
 }

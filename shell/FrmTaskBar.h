@@ -1,8 +1,9 @@
 #pragma once
 
 // The window that carries the program's one task-bar button. The user never sees it: it is
-// the smallest a window manager maps, frameless, in the screen's far corner, and when it is
-// activated it hands the focus on to the window used last.
+// the smallest a window manager maps, frameless, in the screen's far corner. Activating it
+// brings every window back (minimised ones too) and hands the focus on to the window used
+// last; closing it asks the quit question.
 
 #include "Form.h"
 #include "PictureBox.h"
@@ -18,6 +19,8 @@ public:
 
 protected:
     void Form_GotFocus() override;
+    void Form_QueryUnload(std::int16_t &cancel) override;
+    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:

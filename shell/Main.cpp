@@ -13,10 +13,14 @@
 #include "WholeFiles.h"
 #include "WindowHints.h"
 #include "WindowInput.h"
+#include "ZoomArea.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <algorithm>
+#include <QGuiApplication>
 #include <QMargins>
+#include <QScreen>
 #include <QTimer>
 
 namespace MdlGame {
@@ -36,19 +40,51 @@ void EndProgram()
 
 std::function<void()> programEnd = EndProgram;
 
-// The zoom window at the screen's corner, the panel below it, the overview to its right, all by
-// their outer frames. Before the window manager has framed a window its frame is taken for its
-// client area, so the layout is applied again once the frames are known.
+// The three windows that ask before quitting, in the order they close.
+QList<QWidget *> QuitForms()
+{
+    return { FrmCmd::Instance(), FrmLarge::Instance(), FrmLoupe::Instance() };
+}
+
+// Below this room the overview's terrain would shrink to a few pixels.
+constexpr int OverviewRoom = 128;
+constexpr int ZoomSize = 512;
+
+// All by their outer frames, inside the screen's available area. The zoom window at its
+// corner, the panel below it and the overview to its right when that fits; otherwise the panel
+// right of the zoom window and the overview below the panel, and if even that does not fit the
+// zoom window gives up room. Before the window manager has framed a window its frame is taken
+// for its client area, so the layout is applied again once the frames are known.
 void PlaceWindows(bool sizeOverview)
 {
     FrmLoupe *zoom = FrmLoupe::Instance();
+    FrmCmd *panel = FrmCmd::Instance();
     FrmLarge *overview = FrmLarge::Instance();
-    Toolkit::MoveForm(zoom, 0, 0, 512, 512);
-    Toolkit::MoveForm(FrmCmd::Instance(), 0, zoom->frameGeometry().height());
-    if (sizeOverview)
-        Toolkit::MoveForm(overview, zoom->frameGeometry().width(), 0, 320, 384);
-    else
-        Toolkit::MoveForm(overview, zoom->frameGeometry().width(), 0);
+    const QScreen *screen = zoom->screen() ? zoom->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 16, 1 << 16);
+    const QSize panelSize = panel->frameGeometry().size();
+    const bool specified = ZoomSize + panelSize.height() <= area.height()
+        && panelSize.width() <= area.width() && ZoomSize + OverviewRoom <= area.width();
+    if (specified) {
+        Toolkit::MoveForm(zoom, area.left(), area.top(), ZoomSize, ZoomSize);
+        Toolkit::MoveForm(panel, area.left(), area.top() + zoom->frameGeometry().height());
+        const int left = area.left() + zoom->frameGeometry().width();
+        if (sizeOverview)
+            Toolkit::MoveForm(overview, left, area.top(), 320, 384);
+        else
+            Toolkit::MoveForm(overview, left, area.top());
+    } else {
+        const int width = std::clamp(area.width() - panelSize.width(), 64, ZoomSize);
+        const int height = std::clamp(area.height(), 64, ZoomSize);
+        Toolkit::MoveForm(zoom, area.left(), area.top(), width, height);
+        const int left = area.left() + zoom->frameGeometry().width();
+        Toolkit::MoveForm(panel, left, area.top());
+        Toolkit::MoveForm(overview, left, area.top() + panel->frameGeometry().height());
+    }
+    // The overview fits the room its new place leaves; at start-up in the specified layout it
+    // keeps its first size until the zoom window's layout fits it.
+    if (!(specified && sizeOverview))
+        FitZoomArea();
 }
 
 QMargins FrameOf(const QWidget *window)
@@ -152,9 +188,8 @@ void ConfirmQuit(std::int16_t &Cancel)
         Quitting = False;
         return;
     }
-    FrmCmd::Instance()->close();
-    FrmLarge::Instance()->close();
-    FrmLoupe::Instance()->close();
+    for (QWidget *form : QuitForms())
+        form->close();
     programEnd();
     // Reached only when the end did not end the process (a test's end): back to running.
     Quitting = False;
@@ -163,6 +198,33 @@ void ConfirmQuit(std::int16_t &Cancel)
 void RememberActiveForm(QWidget *Form)
 {
     LastActiveForm = Form;
+}
+
+// Qt does not always learn that a window manager has iconified a window, so every window is
+// asked to the front through the window manager (which also de-iconifies it), the one used
+// last at the end, so that it keeps the focus.
+void RestoreAllForms()
+{
+    const QPointer<QWidget> last = LastActiveForm;
+    for (QWidget *form : QuitForms()) {
+        if (form == last)
+            continue;
+        if (form->isMinimized())
+            form->showNormal();
+        form->show();
+        form->raise();
+        form->activateWindow();
+    }
+    LastActiveForm = last;
+    if (last && last->isMinimized())
+        last->showNormal();
+    ShowLastActiveForm();
+}
+
+void MinimizeAllForms()
+{
+    for (QWidget *form : QuitForms())
+        form->showMinimized();
 }
 
 void ShowLastActiveForm()

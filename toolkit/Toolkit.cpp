@@ -1,6 +1,9 @@
 #include "Toolkit.h"
 
+#include "WindowHints.h"
+
 #include <QCoreApplication>
+#include <QApplication>
 #include <QFont>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -85,10 +88,18 @@ const QScreen *ScreenOf(const QWidget *on)
 
 } // namespace
 
+QWidget *OwnerWindow()
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
+}
+
 Answer MsgBox(
     const QString &text, const QString &title, Icon icon, Buttons buttons, Answer defaultButton)
 {
-    QMessageBox box(ToQt(icon), title, text);
+    QMessageBox box(ToQt(icon), title, text, QMessageBox::NoButton, OwnerWindow());
+    SkipTaskbar(&box);
     box.setWindowModality(Qt::ApplicationModal);
     const QList<Answer> answers = AnswersOf(buttons);
     for (Answer answer : answers) {
@@ -111,7 +122,8 @@ Answer MsgBox(
 
 QString InputBox(const QString &prompt, const QString &title, const QString &defaultText)
 {
-    QInputDialog dialog;
+    QInputDialog dialog(OwnerWindow());
+    SkipTaskbar(&dialog);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setWindowTitle(title);
     dialog.setLabelText(prompt);

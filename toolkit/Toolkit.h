@@ -17,6 +17,10 @@ using Icon = MdlGame::BoxIcon;
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class Answer { Ok, Cancel, Yes, No };
 
+// The window a box or dialog opened now belongs to: the active window of the program, if any.
+// Owned, a box has no task-bar button of its own and opens centred on its window.
+QWidget *OwnerWindow();
+
 // A modal message box with French button texts ("OK", "Oui", "Non", "Annuler"). Returns the
 // button pressed; a box closed by the window system answers Cancel, No or Ok, in that order
 // of preference among its buttons.

@@ -97,7 +97,8 @@ FrmLarge::FrmLarge()
           QRect(Toolkit::TwipsToPixelsX(1950), Toolkit::TwipsToPixelsY(1905),
               Toolkit::TwipsToPixelsX(2640), Toolkit::TwipsToPixelsY(2070)))
 {
-    setWindowTitle(QStringLiteral("Vue d'ensemble"));
+    UpdateTitle();
+    setAccessibleName(QStringLiteral("Vue d'ensemble"));
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
@@ -110,7 +111,7 @@ FrmLarge::FrmLarge()
 void FrmLarge::SetCaptionSuffix(const QString &suffix)
 {
     captionSuffix_ = suffix;
-    setWindowTitle(QStringLiteral("Vue d'ensemble") + captionSuffix_);
+    UpdateTitle();
 }
 
 void FrmLarge::Form_Paint()
@@ -118,15 +119,61 @@ void FrmLarge::Form_Paint()
     update();
 }
 
-QSize FrmLarge::FitInnerSize(QSize wanted)
+QSize FrmLarge::FitInnerSize(QSize terrain)
 {
-    // The screen bounds the window as it would on a system that keeps windows on screen; it
-    // also keeps the retained picture to the size of a screen for a 32767-wide terrain.
-    const QScreen *on = screen();
-    QSize room = on ? on->availableGeometry().size() : wanted;
-    room -= frameGeometry().size() - size();
-    setFixedSize(wanted.boundedTo(room).expandedTo(QSize(1, 1)));
+    // The room from the window's place to the available area's far edges, frame excluded: a
+    // window manager keeps windows on screen, and a retained picture the size of a 32767-wide
+    // terrain would be wasted.
+    QSize room = terrain;
+    if (const QScreen *on = screen()) {
+        const QRect available = on->availableGeometry();
+        const QRect outer = frameGeometry();
+        const QPoint from(std::max(outer.left(), available.left()),
+            std::max(outer.top(), available.top()));
+        room = QSize(available.right() + 1 - from.x(), available.bottom() + 1 - from.y())
+            - (outer.size() - size());
+        room = room.expandedTo(QSize(1, 1));
+    }
+    const auto blocks = [](int cells, int k) { return (cells + k - 1) / k; };
+    const int k = std::max({ 1, blocks(terrain.width(), room.width()),
+        blocks(terrain.height(), room.height()) });
+    if (k != scale_) {
+        scale_ = k;
+        UpdateTitle();
+    }
+    setFixedSize(QSize(blocks(terrain.width(), k), blocks(terrain.height(), k)).expandedTo(QSize(1, 1)));
+    update();
     return size();
+}
+
+void FrmLarge::PlaceOutline(double left, double top)
+{
+    Sh.SetTop(float(top / scale_));
+    Sh.SetLeft(float(left / scale_));
+}
+
+void FrmLarge::SizeOutline(double width, double height)
+{
+    Sh.SetHeight(float(height / scale_));
+    Sh.SetWidth(float(width / scale_));
+}
+
+void FrmLarge::UpdateTitle()
+{
+    QString title = QStringLiteral("Vue d'ensemble");
+    if (scale_ > 1)
+        title += QStringLiteral(" (1:%1)").arg(scale_);
+    setWindowTitle(title + captionSuffix_);
+}
+
+void FrmLarge::DescribeLiveCount(std::int64_t liveCount)
+{
+    setAccessibleDescription(QStringLiteral("Terrain de %1 x %2 cellules, à l'échelle 1:%3, "
+                                            "%4 cellule(s) active(s)")
+                                 .arg(Terrain.DimX())
+                                 .arg(Terrain.DimY())
+                                 .arg(scale_)
+                                 .arg(liveCount));
 }
 
 void FrmLarge::Form_GotFocus()
@@ -149,6 +196,18 @@ void FrmLarge::Form_KeyDown(std::int16_t KeyCode, std::int16_t Shift)
         return;
     case Views::KeyReturn:
         MdlGame::CurrentHost().StartOrPause();
+        return;
+    case Views::KeyPlus:
+    case Views::KeyMinus:
+        // Ctrl with plus or minus: the zoom level, around the zoom window's centre.
+        if (Shift & Views::CtrlMask) {
+            FrmLoupe *zoom = FrmLoupe::Instance();
+            const QPoint centre = zoom->rect().center();
+            if (KeyCode == Views::KeyPlus)
+                zoom->ZoomIn(centre);
+            else
+                zoom->ZoomOut(centre);
+        }
         return;
     default:
         MoveZoomAreaByKey(KeyCode, Shift);
@@ -178,8 +237,7 @@ void FrmLarge::MoveZoomAreaByKey(std::int16_t KeyCode, std::int16_t Shift)
     }
     left = MdlGame::ClampZoomOrigin<std::int64_t>(left, ZoomArea.Width, Terrain.DimX());
     top = MdlGame::ClampZoomOrigin<std::int64_t>(top, ZoomArea.Height, Terrain.DimY());
-    Sh.SetTop(float(top));
-    Sh.SetLeft(float(left));
+    PlaceOutline(double(left), double(top));
     ZoomArea.Left = std::int32_t(left);
     ZoomArea.Top = std::int32_t(top);
     FrmLoupe::Instance()->RefreshTerrain();
@@ -204,12 +262,12 @@ void FrmLarge::MoveZoomAreaTo(std::int16_t button, float x, float y)
 {
     if (button != Views::LeftButton)
         return;
+    // The pointer's position in cells: one pixel stands for scale_ cells each way.
     const double left = MdlGame::ClampZoomOrigin<double>(
-        x - ZoomArea.Width / 2.0, ZoomArea.Width, Terrain.DimX());
+        double(x) * scale_ - ZoomArea.Width / 2.0, ZoomArea.Width, Terrain.DimX());
     const double top = MdlGame::ClampZoomOrigin<double>(
-        y - ZoomArea.Height / 2.0, ZoomArea.Height, Terrain.DimY());
-    Sh.SetTop(float(top));
-    Sh.SetLeft(float(left));
+        double(y) * scale_ - ZoomArea.Height / 2.0, ZoomArea.Height, Terrain.DimY());
+    PlaceOutline(left, top);
     ZoomArea.Left = std::int32_t(std::nearbyint(left));
     ZoomArea.Top = std::int32_t(std::nearbyint(top));
     FrmLoupe::Instance()->RefreshTerrain();
@@ -263,6 +321,10 @@ QRect FrmLarge::DeviceRect(QRect logical) const
 // is filled black without reading it.
 void FrmLarge::RenderCells(QImage &target, QRect deviceArea)
 {
+    if (scale_ > 1) {
+        RenderScaled(target, deviceArea);
+        return;
+    }
     const double ratio = devicePixelRatioF();
     const bool oneToOne = ratio == 1.0;
     // The device columns and rows that show a cell, and the cell each one shows: both run up
@@ -316,6 +378,39 @@ void FrmLarge::RenderCells(QImage &target, QRect deviceArea)
             i = end;
         }
         std::fill(line + shownColumns, line + deviceArea.width(), Dead);
+    }
+}
+
+// One pixel per k x k block of cells: white when any of them lives. Every device pixel shows
+// the logical pixel under its centre.
+void FrmLarge::RenderScaled(QImage &target, QRect deviceArea)
+{
+    const double ratio = devicePixelRatioF();
+    const auto logical = [ratio](int device) { return int((device + 0.5) / ratio); };
+    const QRect area(QPoint(logical(deviceArea.left()), logical(deviceArea.top())),
+        QPoint(logical(deviceArea.right()), logical(deviceArea.bottom())));
+    // Whether any cell of each logical pixel's block lives, row by row.
+    const int k = scale_;
+    std::vector<std::uint8_t> alive(std::size_t(area.width()) * std::size_t(area.height()), 0);
+    for (int py = area.top(); py <= area.bottom(); ++py) {
+        const int y0 = int(std::min<std::int64_t>(std::int64_t(py) * k, Terrain.DimY()));
+        const int y1 = int(std::min<std::int64_t>(std::int64_t(py + 1) * k, Terrain.DimY()));
+        std::uint8_t *row = alive.data() + std::size_t(py - area.top()) * std::size_t(area.width());
+        for (int px = area.left(); px <= area.right(); ++px) {
+            const int x0 = int(std::min<std::int64_t>(std::int64_t(px) * k, Terrain.DimX()));
+            const int x1 = int(std::min<std::int64_t>(std::int64_t(px + 1) * k, Terrain.DimX()));
+            row[px - area.left()] = x0 < x1 && y0 < y1 && Terrain.AnyAlive(x0, y0, x1, y1);
+        }
+    }
+    const qsizetype stride = target.bytesPerLine() / qsizetype(sizeof(QRgb));
+    QRgb *const origin
+        = reinterpret_cast<QRgb *>(target.bits()) + deviceArea.y() * stride + deviceArea.x();
+    for (int j = 0; j < deviceArea.height(); ++j) {
+        const std::uint8_t *row = alive.data()
+            + std::size_t(logical(deviceArea.y() + j) - area.top()) * std::size_t(area.width());
+        QRgb *line = origin + j * stride;
+        for (int i = 0; i < deviceArea.width(); ++i)
+            line[i] = row[logical(deviceArea.x() + i) - area.left()] ? 0xFFFFFFFFu : Dead;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// The overview window: the whole terrain at one pixel per cell, with the zoom area outlined.
+// The overview window: the whole terrain at one pixel per cell, or at k x k cells per pixel
+// when that does not fit on the screen, with the zoom area outlined.
 
 #include "Form.h"
 
@@ -55,11 +56,22 @@ public:
     void Form_MouseMove(std::int16_t Button, std::int16_t Shift, float X, float Y);
     void Form_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y);
 
-    // Gives the client area the wanted size as far as the screen allows, in one step, and
-    // returns the size really applied. The user cannot resize the window.
-    QSize FitInnerSize(QSize wanted);
+    // Gives the client area one pixel per cell of a terrain of the given size when that fits
+    // between the window's place and the screen's available edges, else one pixel per k x k
+    // cells with k the smallest whole number that fits; returns the size applied. The user
+    // cannot resize the window.
+    QSize FitInnerSize(QSize terrain);
+    // Cells per pixel along each side, 1 when the whole terrain fits at one pixel per cell.
+    int Scale() const { return scale_; }
+    // Places Sh over the zoom area given in cells, through the scale.
+    void PlaceOutline(double left, double top);
+    void SizeOutline(double width, double height);
 
-    // Text after the window's own caption (what is known about the run), empty for none.
+    // What assistive technology reads: the terrain's size, the scale and the live count.
+    void DescribeLiveCount(std::int64_t liveCount);
+
+    // Text after the window's own caption, "Vue d'ensemble" and the scale when it is not 1:1
+    // (what is known about the run), empty for none.
     void SetCaptionSuffix(const QString &suffix);
 
     RectangleOutline Sh;
@@ -80,11 +92,14 @@ private:
     void MoveZoomAreaByKey(std::int16_t KeyCode, std::int16_t Shift);
     void OutlineChanged(QRect before);
     void RenderCells(QImage &target, QRect deviceArea);
+    void RenderScaled(QImage &target, QRect deviceArea);
+    void UpdateTitle();
     QRect DeviceRect(QRect logical) const;
 
     // One pixel per device pixel, rebuilt from the terrain for each exposed area, so that the
     // picture stays crisp at a fractional device pixel ratio; used when the painter does not
     // write straight into the window's backing store.
     QImage cells_;
+    int scale_ = 1;
     QString captionSuffix_;
 };

@@ -13,6 +13,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -23,15 +24,23 @@ using Picture = ImageArray::Picture;
 
 namespace {
 
-QImage FramedSquare(QRgb frame, QRgb square)
+QImage FramedSquare(QRgb frame, QRgb square, int pitch = FrmLoupe::CellPitch)
 {
-    QImage picture(FrmLoupe::CellPitch, FrmLoupe::CellPitch, QImage::Format_RGB32);
+    QImage picture(pitch, pitch, QImage::Format_RGB32);
     picture.fill(frame);
-    for (int y = 1; y < FrmLoupe::CellPitch - 1; ++y) {
+    for (int y = 1; y < pitch - 1; ++y) {
         QRgb *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
-        std::fill(line + 1, line + FrmLoupe::CellPitch - 1, square);
+        std::fill(line + 1, line + pitch - 1, square);
     }
     return picture;
+}
+
+constexpr QRgb White = 0xFFFFFFFF;
+constexpr QRgb Black = 0xFF000000;
+
+std::int64_t GridImages(QSize inner, int pitch)
+{
+    return std::int64_t(inner.width() / pitch) * (inner.height() / pitch);
 }
 
 bool FitsInt32(std::int64_t value)
@@ -44,7 +53,7 @@ bool FitsInt32(std::int64_t value)
 
 QRect ImageArray::Geometry(std::int32_t index) const
 {
-    const int pitch = FrmLoupe::CellPitch;
+    const int pitch = pitch_;
     return QRect(pitch * (index % columns_), pitch * (index / columns_), pitch, pitch);
 }
 
@@ -52,8 +61,8 @@ std::optional<std::int32_t> ImageArray::At(QPoint point) const
 {
     if (point.x() < 0 || point.y() < 0)
         return std::nullopt;
-    const std::int64_t column = point.x() / FrmLoupe::CellPitch;
-    const std::int64_t row = point.y() / FrmLoupe::CellPitch;
+    const std::int64_t column = point.x() / pitch_;
+    const std::int64_t row = point.y() / pitch_;
     if (column >= columns_)
         return std::nullopt;
     const std::int64_t index = column + row * columns_;
@@ -73,17 +82,18 @@ FrmLoupe *FrmLoupe::Instance()
 FrmLoupe::FrmLoupe()
     : Toolkit::Form(
         nullptr, Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , ImgOff(FramedSquare(0xFFFFFFFF, 0xFF000000))
-    , ImgOn(FramedSquare(0xFF000000, 0xFFFFFFFF))
+    , ImgOff(FramedSquare(White, Black))
+    , ImgOn(FramedSquare(Black, White))
+    , offPicture_(ImgOff)
+    , onPicture_(ImgOn)
 {
     setWindowTitle(QStringLiteral("Zoom"));
+    setAccessibleName(QStringLiteral("Zoom"));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     background_ = palette().color(QPalette::Window).rgb();
     setGeometry(Toolkit::TwipsToPixelsX(45), Toolkit::TwipsToPixelsY(330),
         Toolkit::TwipsToPixelsX(7995), Toolkit::TwipsToPixelsY(7395));
-    // A fixed border: the program sizes the window (Toolkit::MoveForm), the user cannot.
-    setFixedSize(size());
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, &FrmLoupe::Timer1_Timer);
     Timer1.start();
@@ -123,9 +133,20 @@ std::optional<std::int32_t> FrmLoupe::CellIndex(std::int32_t column, std::int32_
 // in them at once, so that no image shows a cell that is not there.
 void FrmLoupe::Timer1_Timer()
 {
+    // A window grown at the smallest cells may hold more images than an index reaches: the
+    // next level that fits is taken instead.
+    int pitch = Img.pitch_;
+    for (int level : Levels)
+        if (level > pitch && !Offered(pitch))
+            pitch = level;
+    if (pitch != Img.pitch_) {
+        Img.pitch_ = pitch;
+        offPicture_ = FramedSquare(White, Black, pitch);
+        onPicture_ = FramedSquare(Black, White, pitch);
+    }
     Img.pictures_.resize(1);
-    const std::int32_t columns = width() / CellPitch;
-    const std::int32_t rows = height() / CellPitch;
+    const std::int32_t columns = width() / pitch;
+    const std::int32_t rows = height() / pitch;
     ZoomArea.Width = columns - 1;
     ZoomArea.Height = rows - 1;
     Img.columns_ = std::max(columns, 1);
@@ -146,6 +167,47 @@ void FrmLoupe::Timer1_Timer()
     update();
     MdlGame::FitZoomArea();
     RefreshTerrain();
+}
+
+bool FrmLoupe::Offered(int pitch) const
+{
+    return GridImages(size(), pitch) <= std::int64_t(LastImageIndex) + 1;
+}
+
+bool FrmLoupe::ZoomIn(QPoint anchor)
+{
+    for (int level : Levels)
+        if (level > Img.pitch_)
+            return SetPitch(level, anchor);
+    return false;
+}
+
+bool FrmLoupe::ZoomOut(QPoint anchor)
+{
+    for (auto level = std::rbegin(Levels); level != std::rend(Levels); ++level)
+        if (*level < Img.pitch_)
+            return SetPitch(*level, anchor);
+    return false;
+}
+
+// The cell under the anchor stays under it: the origin moves by the difference of the columns
+// and rows that lie before the anchor at the two levels. The grid is rebuilt at once.
+bool FrmLoupe::SetPitch(int pitch, QPoint anchor)
+{
+    if (pitch == Img.pitch_ || std::find(std::begin(Levels), std::end(Levels), pitch) == std::end(Levels)
+        || !Offered(pitch))
+        return false;
+    anchor = QPoint(std::clamp(anchor.x(), 0, std::max(0, width() - 1)),
+        std::clamp(anchor.y(), 0, std::max(0, height() - 1)));
+    const std::int64_t cellX = ZoomArea.Left + std::int64_t(anchor.x() / Img.pitch_);
+    const std::int64_t cellY = ZoomArea.Top + std::int64_t(anchor.y() / Img.pitch_);
+    ZoomArea.Left = std::int32_t(std::max<std::int64_t>(0, cellX - anchor.x() / pitch));
+    ZoomArea.Top = std::int32_t(std::max<std::int64_t>(0, cellY - anchor.y() / pitch));
+    Img.pitch_ = pitch;
+    offPicture_ = FramedSquare(White, Black, pitch);
+    onPicture_ = FramedSquare(Black, White, pitch);
+    Timer1_Timer();
+    return true;
 }
 
 void FrmLoupe::ShowPicture(std::int32_t index, Picture picture)
@@ -230,8 +292,9 @@ void FrmLoupe::RefreshTerrain()
             std::int64_t last = first;
             while (last + 1 < rowEnd && changed_[std::size_t(last + 1)])
                 ++last;
-            runs.emplace_back(int(first - rowStart) * CellPitch, int(row) * CellPitch,
-                int(last - first + 1) * CellPitch, CellPitch);
+            const int pitch = Img.pitch_;
+            runs.emplace_back(int(first - rowStart) * pitch, int(row) * pitch,
+                int(last - first + 1) * pitch, pitch);
             first = last + 1;
         }
     }
@@ -241,6 +304,19 @@ void FrmLoupe::RefreshTerrain()
         update(region);
     }
     MdlGame::CurrentHost().SetLblCountSelect(count);
+    Describe(count);
+}
+
+void FrmLoupe::Describe(std::int64_t count)
+{
+    setAccessibleDescription(QStringLiteral("%1 x %2 cellules à partir de la colonne %3, ligne %4, "
+                                            "%5 pixels par cellule, %6 cellule(s) active(s)")
+                                 .arg(std::int64_t(ZoomArea.Width) + 1)
+                                 .arg(std::int64_t(ZoomArea.Height) + 1)
+                                 .arg(ZoomArea.Left)
+                                 .arg(ZoomArea.Top)
+                                 .arg(Img.pitch_)
+                                 .arg(count));
 }
 
 void FrmLoupe::Img_Click(std::int16_t Index)
@@ -271,6 +347,22 @@ void FrmLoupe::mousePressEvent(QMouseEvent *event)
     }
 }
 
+// Ctrl with the wheel changes the zoom level around the cell under the pointer.
+void FrmLoupe::wheelEvent(QWheelEvent *event)
+{
+    const int delta = event->angleDelta().y();
+    if (!(event->modifiers() & Qt::ControlModifier) || delta == 0) {
+        event->ignore();
+        return;
+    }
+    const QPoint anchor = event->position().toPoint();
+    if (delta > 0)
+        ZoomIn(anchor);
+    else
+        ZoomOut(anchor);
+    event->accept();
+}
+
 void FrmLoupe::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
@@ -295,13 +387,15 @@ void FrmLoupe::RenderGrid(QImage &target, QRect area, QPoint shift) const
     QRgb *const base = reinterpret_cast<QRgb *>(target.bits()) - shift.y() * stride - shift.x();
     for (int y = area.top(); y <= area.bottom(); ++y) {
         QRgb *const line = base + y * stride;
-        const std::int64_t rowStart = std::int64_t(y / CellPitch) * Img.columns_;
-        const int inCell = y % CellPitch;
-        const QRgb *const onLine = reinterpret_cast<const QRgb *>(ImgOn.constScanLine(inCell));
-        const QRgb *const offLine = reinterpret_cast<const QRgb *>(ImgOff.constScanLine(inCell));
+        const int pitch = Img.pitch_;
+        const std::int64_t rowStart = std::int64_t(y / pitch) * Img.columns_;
+        const int inCell = y % pitch;
+        const QRgb *const onLine = reinterpret_cast<const QRgb *>(onPicture_.constScanLine(inCell));
+        const QRgb *const offLine
+            = reinterpret_cast<const QRgb *>(offPicture_.constScanLine(inCell));
         for (int x = area.left(); x <= area.right();) {
-            const int column = x / CellPitch;
-            const int end = std::min((column + 1) * CellPitch, area.right() + 1);
+            const int column = x / pitch;
+            const int end = std::min((column + 1) * pitch, area.right() + 1);
             const std::int64_t index = rowStart + column;
             const Picture picture = column < Img.columns_ && index <= Img.UBound()
                 ? Img.pictures_[std::size_t(index)]
@@ -310,10 +404,10 @@ void FrmLoupe::RenderGrid(QImage &target, QRect area, QPoint shift) const
                 std::fill(line + x, line + end, background_);
             } else {
                 const QRgb *from = picture == Picture::On ? onLine : offLine;
-                if (end - x == CellPitch)
-                    std::memcpy(line + x, from, CellPitch * sizeof(QRgb));
+                if (end - x == pitch)
+                    std::memcpy(line + x, from, std::size_t(pitch) * sizeof(QRgb));
                 else
-                    std::copy(from + x % CellPitch, from + x % CellPitch + (end - x), line + x);
+                    std::copy(from + x % pitch, from + x % pitch + (end - x), line + x);
             }
             x = end;
         }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The zoom window: the zoom area magnified, one 16-pixel picture per cell, cells toggled by
-// click.
+// The zoom window: the zoom area magnified, one picture of 16 pixels (8 or 32 at the other zoom
+// levels) per cell, cells toggled by click. The user may resize it; its grid follows.
 
 #include "Cell.h"
 #include "Form.h"
@@ -30,6 +30,8 @@ public:
     Picture PictureOf(std::int32_t index) const { return pictures_.at(std::size_t(index)); }
     // Where the image lies in the window's client area.
     QRect Geometry(std::int32_t index) const;
+    // The size of every image, in pixels: the zoom level.
+    int Pitch() const { return pitch_; }
     // The image under a point of the client area, if any.
     std::optional<std::int32_t> At(QPoint point) const;
 
@@ -37,6 +39,7 @@ private:
     friend class FrmLoupe;
     std::vector<Picture> pictures_ { Picture::None };
     std::int32_t columns_ = 1; // of the grid the images were placed in
+    int pitch_ = 16;
 };
 
 class FrmLoupe : public Toolkit::Form
@@ -59,9 +62,20 @@ public:
     QImage ImgOn; // a live cell: white square in a black frame
     ImageArray Img;
 
+    // The size of a cell's picture at the start; the zoom levels are half and twice this.
     static constexpr int CellPitch = 16;
+    static constexpr int Levels[] = { 8, 16, 32 };
     // A click carries a 16-bit index, so no image lies beyond it.
     static constexpr std::int32_t LastImageIndex = 32767;
+
+    // The next zoom level up (bigger cells) or down, keeping the cell under the given point of
+    // the client area where it is. A level whose grid would pass LastImageIndex is not
+    // offered. Returns whether the level changed.
+    bool ZoomIn(QPoint anchor);
+    bool ZoomOut(QPoint anchor);
+    bool SetPitch(int pitch, QPoint anchor);
+    // Whether a grid of that pitch in the present window keeps every image's index 16-bit.
+    bool Offered(int pitch) const;
 
 protected:
     void Form_GotFocus() override;
@@ -73,6 +87,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     FrmLoupe();
@@ -81,6 +96,11 @@ private:
     MdlGame::Bool16 UpdateCell(std::int32_t index, std::int32_t action);
     void ShowPicture(std::int32_t index, ImageArray::Picture picture);
     void RenderGrid(QImage &target, QRect area, QPoint shift) const;
+    void Describe(std::int64_t count);
+
+    // The two pictures at the present zoom level (ImgOff and ImgOn at 16 pixels).
+    QImage offPicture_;
+    QImage onPicture_;
 
     bool collecting_ = false; // inside RefreshTerrain: changed images are marked in changed_
     std::vector<std::uint8_t> changed_;

@@ -45,17 +45,18 @@ void FrmLoupe::PaintAlong(QPoint from, QPoint to)
 {
     const double x0 = from.x() + 0.5, y0 = from.y() + 0.5;
     const double x1 = to.x() + 0.5, y1 = to.y() + 0.5;
-    std::int64_t column = std::int64_t(std::floor(x0 / CellPitch));
-    std::int64_t row = std::int64_t(std::floor(y0 / CellPitch));
-    const std::int64_t lastColumn = std::int64_t(std::floor(x1 / CellPitch));
-    const std::int64_t lastRow = std::int64_t(std::floor(y1 / CellPitch));
+    const double pitch = Img.Pitch(); // the zoom level's
+    std::int64_t column = std::int64_t(std::floor(x0 / pitch));
+    std::int64_t row = std::int64_t(std::floor(y0 / pitch));
+    const std::int64_t lastColumn = std::int64_t(std::floor(x1 / pitch));
+    const std::int64_t lastRow = std::int64_t(std::floor(y1 / pitch));
     const double dx = x1 - x0, dy = y1 - y0;
     const int stepX = dx > 0 ? 1 : -1, stepY = dy > 0 ? 1 : -1;
     constexpr double Never = std::numeric_limits<double>::infinity();
-    double nextX = dx == 0 ? Never : ((column + (stepX > 0)) * CellPitch - x0) / dx;
-    double nextY = dy == 0 ? Never : ((row + (stepY > 0)) * CellPitch - y0) / dy;
-    const double deltaX = dx == 0 ? Never : CellPitch / std::abs(dx);
-    const double deltaY = dy == 0 ? Never : CellPitch / std::abs(dy);
+    double nextX = dx == 0 ? Never : ((column + (stepX > 0)) * pitch - x0) / dx;
+    double nextY = dy == 0 ? Never : ((row + (stepY > 0)) * pitch - y0) / dy;
+    const double deltaX = dx == 0 ? Never : pitch / std::abs(dx);
+    const double deltaY = dy == 0 ? Never : pitch / std::abs(dy);
     PaintImageAt(column, row);
     for (std::int64_t steps = std::abs(lastColumn - column) + std::abs(lastRow - row); steps > 0;
          --steps) {

@@ -9,7 +9,8 @@ ZoomAreaType ZoomArea { 0, 0, 0, 0 };
 
 // The overview is sized in one request per call rather than a pixel at a time, so a terrain
 // far wider than the screen costs no more than a small one; the window ends up exactly
-// DimX by DimY pixels inside unless the screen is smaller, and then the screen wins.
+// DimX by DimY pixels inside unless the screen is smaller, and then it shows k x k cells per
+// pixel.
 void FitZoomArea()
 {
     const std::int64_t dimX = Terrain.DimX();
@@ -23,10 +24,8 @@ void FitZoomArea()
     CurrentHost().SetTxtDimX(std::int32_t(dimX));
     CurrentHost().SetTxtDimY(std::int32_t(dimY));
 
-    overview->Sh.SetTop(float(ZoomArea.Top));
-    overview->Sh.SetLeft(float(ZoomArea.Left));
-    overview->Sh.SetHeight(float(ZoomArea.Height));
-    overview->Sh.SetWidth(float(ZoomArea.Width));
+    overview->PlaceOutline(ZoomArea.Left, ZoomArea.Top);
+    overview->SizeOutline(ZoomArea.Width, ZoomArea.Height);
 }
 
 } // namespace MdlGame

@@ -75,7 +75,9 @@ private slots:
     void lastActiveFormFollowsFocus();
     void quitNoKeepsEverythingOpen_data();
     void quitNoKeepsEverythingOpen();
-    void closingTaskBarWindowAsksNothing();
+    void closingTaskBarWindowAsksTheQuestion();
+    void taskBarButtonBringsMinimisedWindowsBack_data();
+    void taskBarButtonBringsMinimisedWindowsBack();
     void quitYesAsksOnceAndEnds();
 };
 
@@ -185,17 +187,54 @@ void TstAppShell::quitNoKeepsEverythingOpen()
     QCOMPARE(cancel, 1);
 }
 
-void TstAppShell::closingTaskBarWindowAsksNothing()
+void TstAppShell::closingTaskBarWindowAsksTheQuestion()
 {
     TestSupport::BoxDriver boxes;
-    boxes.Answer(QStringLiteral("Non")); // would be used by a question, and must not be
-    QVERIFY(FrmTaskBar::Instance()->close());
-    QCOMPARE(boxes.Pending(), 1);
-    QVERIFY(!FrmTaskBar::Instance()->isVisible());
+    boxes.Answer(QStringLiteral("Non"));
+    QVERIFY(!FrmTaskBar::Instance()->close());
+    QCOMPARE(boxes.Seen().size(), 1);
+    QCOMPARE(boxes.Seen().front().text, QStringLiteral("Voulez-vous quitter l'application ?"));
+    QVERIFY(FrmTaskBar::Instance()->isVisible());
     for (const QString &name : QuitWindows())
         QVERIFY2(Window(name)->isVisible(), qPrintable(name));
     QCOMPARE(programEnds, 0);
+
+    boxes.Answer(QStringLiteral("Oui"));
+    QVERIFY(FrmTaskBar::Instance()->close());
+    QCOMPARE(programEnds, 1);
+    for (const QString &name : QuitWindows())
+        QVERIFY2(!Window(name)->isVisible(), qPrintable(name));
+    // Back to running for the tests after this one.
+    programEnds = 0;
+    for (const QString &name : QuitWindows())
+        Window(name)->show();
     FrmTaskBar::Instance()->show();
+}
+
+void TstAppShell::taskBarButtonBringsMinimisedWindowsBack_data()
+{
+    QTest::addColumn<QStringList>("minimised");
+    QTest::newRow("the overview") << QStringList { "FrmLarge" };
+    QTest::newRow("all three") << QuitWindows();
+}
+
+void TstAppShell::taskBarButtonBringsMinimisedWindowsBack()
+{
+    QFETCH(QStringList, minimised);
+    // Without a window manager nothing is ever iconified on X11: the end-to-end scenario tries
+    // it under openbox.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        QSKIP("minimising needs a window manager");
+    Activate(FrmLoupe::Instance());
+    QTRY_COMPARE(LastActiveForm.data(), static_cast<QWidget *>(FrmLoupe::Instance()));
+    for (const QString &name : minimised) {
+        Window(name)->showMinimized();
+        QTRY_VERIFY2(Window(name)->isMinimized(), qPrintable(name));
+    }
+    FrmTaskBar::Instance()->activateWindow();
+    for (const QString &name : QuitWindows())
+        QTRY_VERIFY2(!Window(name)->isMinimized() && Window(name)->isVisible(), qPrintable(name));
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(FrmLoupe::Instance()));
 }
 
 void TstAppShell::quitYesAsksOnceAndEnds()

@@ -131,12 +131,17 @@ inline void ResetViews(int dimX, int dimY, int gridColumns, int gridRows)
     MdlGame::ZoomArea = { 0, 0, 0, 0 };
     MdlGame::ResizeTerrain(dimX, dimY);
     FrmLoupe *zoom = FrmLoupe::Instance();
-    zoom->setFixedSize(gridColumns * FrmLoupe::CellPitch, gridRows * FrmLoupe::CellPitch);
+    zoom->SetPitch(FrmLoupe::CellPitch, QPoint(0, 0));
+    zoom->setMinimumSize(0, 0);
+    zoom->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    zoom->resize(gridColumns * FrmLoupe::CellPitch, gridRows * FrmLoupe::CellPitch);
     // On a real X server a resize comes back as events, those of an earlier test's resizes
     // too: all of them have to arrive before the grid is built, or a late one rebuilds it at
     // another size afterwards.
     SettleWindowSystem();
     zoom->Timer1_Timer();
+    MdlGame::ZoomArea.Left = 0;
+    MdlGame::ZoomArea.Top = 0;
 }
 
 inline void SetAlive(int x, int y, bool alive = true)

@@ -205,6 +205,34 @@ private slots:
         QCOMPARE(panel.countSelect.size(), refreshed ? 1 : 0);
     }
 
+    // At k x k cells a pixel a press centres the zoom area on the cells under the pointer, and
+    // the arrow keys still move it by 1 or 5 cells.
+    void scaledOverviewMovesTheZoomAreaInCells()
+    {
+        FrmLarge *overview = FrmLarge::Instance();
+        overview->move(0, 0);
+        ZoomArea = { 30, 29, 0, 0 };
+        ResizeTerrain(4096, 4096);
+        const int k = overview->Scale();
+        QVERIFY(k > 1);
+        RecordingPanel panel;
+        QTest::mousePress(overview, Qt::LeftButton, {}, QPoint(100, 80));
+        QCOMPARE(ZoomArea.Left, int(std::nearbyint(100.0 * k - 15)));
+        QCOMPARE(ZoomArea.Top, int(std::nearbyint(80.0 * k - 14.5)));
+        QCOMPARE(overview->Sh.Left(), float((100.0 * k - 15) / k));
+        QTest::mouseRelease(overview, Qt::LeftButton, {}, QPoint(100, 80));
+        const QPoint before(ZoomArea.Left, ZoomArea.Top);
+        QTest::keyClick(overview, Qt::Key_Right);
+        QTest::keyClick(overview, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(QPoint(ZoomArea.Left, ZoomArea.Top), before + QPoint(1, 5));
+        QCOMPARE(overview->Sh.Left(), float(double(before.x() + 1) / k));
+        // The far corner of the terrain can be reached.
+        QTest::mouseClick(overview, Qt::LeftButton, {}, QPoint(overview->width() - 1, overview->height() - 1));
+        QCOMPARE(ZoomArea.Left, 4095 - 30);
+        QCOMPARE(ZoomArea.Top, 4095 - 29);
+        ResizeTerrain(100, 100);
+    }
+
     void spaceStepsAndReturnStartsOrPauses_data()
     {
         QTest::addColumn<bool>("inZoomWindow");
@@ -265,7 +293,10 @@ private slots:
         QTest::newRow("517 x 515, across the tiles") << QSize(517, 515) << QRect();
         QTest::newRow("part from 5, 3") << QSize(517, 515) << QRect(5, 3, 512, 511);
         QTest::newRow("part of one row") << QSize(517, 515) << QRect(1, 513, 515, 1);
-        QTest::newRow("larger than the screen") << QSize(1001, 999) << QRect();
+        QTest::newRow("larger than the screen: k x k cells a pixel")
+            << QSize(2001, 1999) << QRect();
+        QTest::newRow("4096 x 4096: k x k cells a pixel") << QSize(4096, 4096) << QRect();
+        QTest::newRow("32767 x 3: a strip") << QSize(32767, 3) << QRect();
     }
     void paintMatchesEveryCell()
     {
@@ -282,16 +313,29 @@ private slots:
             }
         if (!painted.isNull() && overview->devicePixelRatioF() != 1.0)
             QSKIP("at a fractional ratio a part of the window does not start on a device pixel");
+        const int k = overview->Scale();
+        const auto blocks = [k](int cells) { return (cells + k - 1) / k; };
+        // The whole terrain always shows, at the smallest k that fits on the screen.
+        QCOMPARE(overview->size(), QSize(blocks(terrain.width()), blocks(terrain.height())));
         if (painted.isNull())
-            painted = QRect(QPoint(0, 0), overview->size().boundedTo(terrain));
-        if (!QRect(QPoint(0, 0), overview->size()).contains(painted))
-            QSKIP("the screen is too small for this part of the terrain");
+            painted = overview->rect();
+        if (!overview->rect().contains(painted))
+            QSKIP("the screen is too small for this part of the terrain at one pixel a cell");
         const QImage shown = Shot(overview, painted);
         QCOMPARE(shown.size(), painted.size());
+        // A pixel is white when any cell of its k x k block lives.
+        const auto anyAlive = [k](QPoint pixel) {
+            for (int x = pixel.x() * k; x < std::min((pixel.x() + 1) * k, Terrain.DimX()); ++x)
+                for (int y = pixel.y() * k; y < std::min((pixel.y() + 1) * k, Terrain.DimY());
+                     ++y)
+                    if (Terrain.Get(x, y))
+                        return true;
+            return false;
+        };
         for (int y = 0; y < shown.height(); ++y)
             for (int x = 0; x < shown.width(); ++x) {
                 const QPoint cell = painted.topLeft() + QPoint(x, y);
-                const bool alive = Terrain.Get(cell.x(), cell.y());
+                const bool alive = anyAlive(cell);
                 if (shown.pixel(x, y) != (alive ? White : Black))
                     QFAIL(qPrintable(QStringLiteral("cell %1, %2 shows %3")
                                          .arg(cell.x())

@@ -2,6 +2,7 @@
 #include "ViewsFixture.h"
 
 #include <QTest>
+#include <QWheelEvent>
 #include <limits>
 
 using namespace MdlGame;
@@ -132,20 +133,105 @@ private slots:
             QCOMPARE(last.topLeft(), QPoint(16 * width, 16 * height));
     }
 
-    // A fixed border: the program's placement sizes the window and starts the rebuild, and the
-    // size it gives stays the only one the window can take.
-    void programSizesTheFixedWindow()
+    // The program's placement and the user's drags size the window; each starts the rebuild,
+    // after which the grid fills the new size.
+    void windowResizesAndTheGridFollows()
     {
         FrmLoupe *zoom = FrmLoupe::Instance();
         zoom->Timer1_Timer();
         Toolkit::MoveForm(zoom, 0, 0, 16 * 9 + 15, 16 * 4 + 15);
-        QCOMPARE(zoom->minimumSize(), zoom->maximumSize());
         QVERIFY(zoom->Timer1.isActive());
         zoom->Timer1_Timer();
         QCOMPARE(ZoomArea.Width, 8); // nine columns of 16 pixels, Width being one less
         QCOMPARE(ZoomArea.Height, 3);
-        zoom->resize(400, 400); // what a user's drag asks for
-        QCOMPARE(zoom->size(), zoom->minimumSize());
+        zoom->resize(400, 300); // what a user's drag asks for
+        QCOMPARE(zoom->size(), QSize(400, 300));
+        QVERIFY(zoom->Timer1.isActive());
+        zoom->Timer1_Timer();
+        QCOMPARE(ZoomArea.Width, 400 / 16 - 1);
+        QCOMPARE(ZoomArea.Height, 300 / 16 - 1);
+    }
+
+    // Ctrl+wheel at the pointer, Ctrl+plus and Ctrl+minus at the centre: 8, 16 or 32 pixels a
+    // cell, the cell under the pointer (or the centre) staying where it is.
+    void zoomLevelsKeepTheCellInPlace_data()
+    {
+        QTest::addColumn<int>("startPitch");
+        QTest::addColumn<QString>("input"); // wheel+, wheel-, plus, minus, wheel+ without Ctrl
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<int>("pitch");
+        QTest::newRow("Ctrl+wheel up: 16 to 32") << 16 << "wheel+" << QPoint(200, 150) << 32;
+        QTest::newRow("Ctrl+wheel down: 16 to 8") << 16 << "wheel-" << QPoint(37, 290) << 8;
+        QTest::newRow("Ctrl+wheel down: 32 to 16") << 32 << "wheel-" << QPoint(330, 20) << 16;
+        QTest::newRow("Ctrl+wheel up at 32 stays") << 32 << "wheel+" << QPoint(100, 100) << 32;
+        QTest::newRow("Ctrl+minus at 8 stays") << 8 << "minus" << QPoint() << 8;
+        QTest::newRow("Ctrl+plus: 16 to 32 at the centre") << 16 << "plus" << QPoint() << 32;
+        QTest::newRow("Ctrl+minus: 16 to 8 at the centre") << 16 << "minus" << QPoint() << 8;
+        QTest::newRow("the wheel alone does not zoom") << 16 << "plain wheel" << QPoint(50, 50) << 16;
+    }
+    void zoomLevelsKeepTheCellInPlace()
+    {
+        QFETCH(int, startPitch);
+        QFETCH(QString, input);
+        QFETCH(QPoint, at);
+        QFETCH(int, pitch);
+        RecordingPanel panel;
+        ResetViews(500, 500, 25, 20); // 400 x 320 pixels
+        FrmLoupe *zoom = FrmLoupe::Instance();
+        ZoomArea.Left = 200;
+        ZoomArea.Top = 150;
+        QVERIFY(zoom->SetPitch(startPitch, QPoint(0, 0)) || startPitch == 16);
+        const QPoint anchor = at.isNull() ? zoom->rect().center() : at;
+        const QPoint cell(ZoomArea.Left + anchor.x() / startPitch, ZoomArea.Top + anchor.y() / startPitch);
+        SetAlive(cell.x(), cell.y());
+        zoom->RefreshTerrain();
+        if (input.contains(QLatin1String("wheel"))) {
+            const int delta = input.endsWith(u'-') ? -120 : 120;
+            const auto modifiers = input.startsWith(QLatin1String("plain")) ? Qt::NoModifier
+                                                                           : Qt::ControlModifier;
+            QWheelEvent wheel(QPointF(anchor), zoom->mapToGlobal(QPointF(anchor)), QPoint(),
+                QPoint(0, delta), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(zoom, &wheel);
+        } else {
+            QTest::keyClick(zoom, input == QLatin1String("plus") ? Qt::Key_Plus : Qt::Key_Minus,
+                Qt::ControlModifier);
+        }
+        QCOMPARE(zoom->Img.Pitch(), pitch);
+        QCOMPARE(ZoomArea.Width, 400 / pitch - 1);
+        QCOMPARE(ZoomArea.Height, 320 / pitch - 1);
+        QCOMPARE(QPoint(ZoomArea.Left + anchor.x() / pitch, ZoomArea.Top + anchor.y() / pitch), cell);
+        // Shown at once, and a click still toggles the cell under it at this level.
+        const std::optional<std::int32_t> image = zoom->Img.At(anchor);
+        QVERIFY(image);
+        QCOMPARE(zoom->Img.PictureOf(*image), Picture::On);
+        QCOMPARE(zoom->Img.Geometry(*image).size(), QSize(pitch, pitch));
+        QCOMPARE(Shot(zoom).pixel(zoom->Img.Geometry(*image).center()), White);
+        QCOMPARE(panel.countSelect.last(), 1);
+        QTest::mouseClick(zoom, Qt::LeftButton, {}, anchor);
+        QVERIFY(!Terrain.Get(cell.x(), cell.y()));
+        QTest::keyClick(zoom, Qt::Key_Right);
+        QCOMPARE(QPoint(ZoomArea.Left, ZoomArea.Top).x(), cell.x() - anchor.x() / pitch + 1);
+        zoom->SetPitch(FrmLoupe::CellPitch, QPoint(0, 0));
+    }
+
+    // An image index is 16-bit: a window whose grid at 8 pixels would pass 32768 images is not
+    // offered that level, and one grown beyond it at 8 pixels goes up a level.
+    void levelsStayWithinTheImageIndex()
+    {
+        FrmLoupe *zoom = FrmLoupe::Instance();
+        ResetViews(1000, 1000, 31, 30);
+        zoom->resize(1920, 1080); // 240 x 135 = 32400 images at 8 pixels
+        zoom->Timer1_Timer();
+        QVERIFY(zoom->SetPitch(8, QPoint(0, 0)));
+        QCOMPARE(zoom->Img.UBound(), 240 * 135 - 1);
+        zoom->resize(2048, 1100); // 256 x 137 = 35072
+        zoom->Timer1_Timer();
+        QCOMPARE(zoom->Img.Pitch(), 16);
+        QVERIFY(!zoom->Offered(8));
+        QVERIFY(!zoom->ZoomOut(QPoint(0, 0)));
+        QCOMPARE(zoom->Img.Pitch(), 16);
+        QCOMPARE(zoom->Img.UBound(), 128 * 68 - 1);
+        ResetViews(100, 100, 31, 5);
     }
 
     void emptyGridCountsNothing()

@@ -84,18 +84,61 @@ private slots:
         QCOMPARE(overview->windowTitle(), QStringLiteral("Vue d'ensemble"));
     }
 
-    // One request per fit: a 32767-wide terrain stops at the screen at once.
-    void terrainWiderThanTheScreenStopsAtTheScreen()
+    // A terrain that does not fit at one pixel a cell shows whole at k x k cells a pixel, k the
+    // smallest whole number that fits in the room left of the screen's available edges.
+    void terrainLargerThanTheRoomShowsScaled_data()
     {
-        ZoomArea = { 0, 0, 0, 0 };
-        ResizeTerrain(32767, 3);
+        QTest::addColumn<QSize>("terrain");
+        QTest::addColumn<QPoint>("at"); // the overview's outer top-left corner
+        QTest::newRow("32767 x 3 at the origin") << QSize(32767, 3) << QPoint(0, 0);
+        QTest::newRow("4096 x 4096 right of the zoom window") << QSize(4096, 4096) << QPoint(514, 0);
+        QTest::newRow("3 x 32767 lower down") << QSize(3, 32767) << QPoint(0, 200);
+        QTest::newRow("100 x 100 fits at 1:1") << QSize(100, 100) << QPoint(514, 0);
+    }
+    void terrainLargerThanTheRoomShowsScaled()
+    {
+        QFETCH(QSize, terrain);
+        QFETCH(QPoint, at);
+        ZoomArea = { 30, 29, 0, 0 };
         FrmLarge *overview = FrmLarge::Instance();
-        const QSize room = overview->screen()->availableGeometry().size();
-        QVERIFY2(overview->width() <= room.width(), qPrintable(QString::number(overview->width())));
-        QVERIFY(overview->width() > 1);
-        QCOMPARE(overview->height(), 3);
+        overview->move(at);
+        ResizeTerrain(terrain.width(), terrain.height());
+        const QRect available = overview->screen()->availableGeometry();
+        const QSize frame = overview->frameGeometry().size() - overview->size();
+        const QSize room = QSize(available.right() + 1 - std::max(at.x(), available.left()),
+                               available.bottom() + 1 - std::max(at.y(), available.top()))
+            - frame;
+        const int k = overview->Scale();
+        const auto blocks = [](int cells, int k) { return (cells + k - 1) / k; };
+        QCOMPARE(overview->size(), QSize(blocks(terrain.width(), k), blocks(terrain.height(), k)));
+        QVERIFY(overview->width() <= room.width() && overview->height() <= room.height());
+        if (k > 1) // one less would not fit
+            QVERIFY(blocks(terrain.width(), k - 1) > room.width()
+                || blocks(terrain.height(), k - 1) > room.height());
+        QCOMPARE(overview->windowTitle(),
+            k > 1 ? QStringLiteral("Vue d'ensemble (1:%1)").arg(k) : QStringLiteral("Vue d'ensemble"));
+        // The outline goes through the same scale.
+        QCOMPARE(overview->Sh.Width(), float(30.0 / k));
+        QCOMPARE(overview->Sh.Height(), float(29.0 / k));
         ResizeTerrain(100, 100);
         QCOMPARE(overview->size(), QSize(100, 100));
+        QCOMPARE(overview->windowTitle(), QStringLiteral("Vue d'ensemble"));
+    }
+
+    // Another part (the analysis) adds to the title after the scale.
+    void titleTakesASuffixAfterTheScale()
+    {
+        FrmLarge *overview = FrmLarge::Instance();
+        overview->move(0, 0);
+        ZoomArea = { 0, 0, 0, 0 };
+        ResizeTerrain(32767, 3);
+        overview->SetCaptionSuffix(QStringLiteral(" : stable"));
+        QCOMPARE(overview->windowTitle(),
+            QStringLiteral("Vue d'ensemble (1:%1) : stable").arg(overview->Scale()));
+        ResizeTerrain(100, 100);
+        QCOMPARE(overview->windowTitle(), QStringLiteral("Vue d'ensemble : stable"));
+        overview->SetCaptionSuffix({});
+        QCOMPARE(overview->windowTitle(), QStringLiteral("Vue d'ensemble"));
     }
 };
 
