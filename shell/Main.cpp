@@ -150,6 +150,7 @@ void Main()
 {
     // The task-bar window may be closed alone; the program ends only through ConfirmQuit.
     qApp->setQuitOnLastWindowClosed(false);
+    Toolkit::InstallFrenchTranslations();
     InstallShellHost();
     InstallRunTools();
     // What a save killed half-way (power cut, kill -9) left in the folder.

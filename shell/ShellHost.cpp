@@ -14,6 +14,7 @@ namespace MdlGame {
 void ShellHost::SetLblCount(std::int64_t liveCount)
 {
     FrmCmd::Instance()->LblCount->SetValue(liveCount);
+    FrmLarge::Instance()->DescribeLiveCount(liveCount);
 }
 
 void ShellHost::SetLblIte(std::int64_t generation)

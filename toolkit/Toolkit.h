@@ -46,6 +46,10 @@ void MoveForm(QWidget *form, int left, int top, std::optional<int> width = {},
 // captions fit the designed sizes.
 QFont DesignFont();
 
+// Qt's own texts (the text boxes' context menu, the standard dialogs) in French, whatever the
+// system's language: the whole interface is French. False when the translations are missing.
+bool InstallFrenchTranslations();
+
 // Lets pending events run once.
 void DoEvents();
 

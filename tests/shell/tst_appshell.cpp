@@ -69,6 +69,7 @@ class TstAppShell : public QObject
 
 private slots:
     void initTestCase();
+    void frenchAndAccessible();
     void startUpLayout();
     void taskBarWindow();
     void lastActiveFormFollowsFocus_data();
@@ -98,6 +99,30 @@ void TstAppShell::initTestCase()
     QVERIFY(!FrmCmd::Instance()->Timer1->Enabled());
     for (const QString &name : QuitWindows())
         QVERIFY2(Window(name)->isVisible(), qPrintable(name));
+}
+
+void TstAppShell::frenchAndAccessible()
+{
+    // Qt's own texts, such as the text boxes' context menu, are French.
+    QCOMPARE(QCoreApplication::translate("QLineEdit", "&Copy"), QStringLiteral("Cop&ier"));
+    QCOMPARE(QCoreApplication::translate("QLineEdit", "Select All"), QStringLiteral("Tout sélectionner"));
+    // The two views say what they show.
+    QCOMPARE(FrmLoupe::Instance()->accessibleName(), QStringLiteral("Zoom"));
+    QCOMPARE(FrmLarge::Instance()->accessibleName(), QStringLiteral("Vue d'ensemble"));
+    FrmLoupe::Instance()->Timer1_Timer(); // the grid of the start-up layout, not a second later
+    Terrain(1, 1).Current = True;
+    Terrain(2, 1).Current = True;
+    Terrain(3, 1).Current = True;
+    FrmCmd::Instance()->CmdRestart_Click();
+    QVERIFY2(FrmLarge::Instance()->accessibleDescription().contains(
+                 QStringLiteral("100 x 100 cellules")),
+        qPrintable(FrmLarge::Instance()->accessibleDescription()));
+    QVERIFY(FrmLarge::Instance()->accessibleDescription().endsWith(
+        QStringLiteral("3 cellule(s) active(s)")));
+    QVERIFY2(FrmLoupe::Instance()->accessibleDescription().endsWith(
+                 QStringLiteral("3 cellule(s) active(s)")),
+        qPrintable(FrmLoupe::Instance()->accessibleDescription()));
+    FrmCmd::Instance()->CmdErase_Click();
 }
 
 void TstAppShell::startUpLayout()
