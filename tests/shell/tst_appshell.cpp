@@ -125,15 +125,31 @@ void TstAppShell::frenchAndAccessible()
     FrmCmd::Instance()->CmdErase_Click();
 }
 
+// Inside the available area whatever the scale: the specified layout when the zoom window and
+// the panel fit one above the other with room for the overview on their right, else the panel
+// right of the zoom window and the overview below the panel.
 void TstAppShell::startUpLayout()
 {
     const QRect panel = FrmCmd::Instance()->frameGeometry();
     const QRect zoom = FrmLoupe::Instance()->frameGeometry();
     const QRect overview = FrmLarge::Instance()->frameGeometry();
-    QCOMPARE(zoom.topLeft(), QPoint(0, 0));
-    QCOMPARE(zoom.size(), QSize(512, 512));
-    QCOMPARE(panel.topLeft(), QPoint(0, zoom.bottom() + 1));
-    QCOMPARE(overview.topLeft(), QPoint(zoom.right() + 1, 0));
+    const QRect area = FrmLoupe::Instance()->screen()->availableGeometry();
+    for (const QRect &window : { panel, zoom, overview })
+        QVERIFY2(area.contains(window),
+            qPrintable(QStringLiteral("%1,%2 %3x%4")
+                           .arg(window.x())
+                           .arg(window.y())
+                           .arg(window.width())
+                           .arg(window.height())));
+    QCOMPARE(zoom.topLeft(), area.topLeft());
+    if (512 + panel.height() <= area.height() && 512 + 128 <= area.width()) {
+        QCOMPARE(zoom.size(), QSize(512, 512));
+        QCOMPARE(panel.topLeft(), QPoint(area.left(), zoom.bottom() + 1));
+        QCOMPARE(overview.topLeft(), QPoint(zoom.right() + 1, area.top()));
+    } else {
+        QCOMPARE(panel.topLeft(), QPoint(zoom.right() + 1, area.top()));
+        QCOMPARE(overview.topLeft(), QPoint(zoom.right() + 1, panel.bottom() + 1));
+    }
     QCOMPARE(FrmCmd::Instance()->size(),
         QSize(Toolkit::TwipsToPixelsX(6180, FrmCmd::Instance()),
             Toolkit::TwipsToPixelsY(2385, FrmCmd::Instance())));

@@ -133,6 +133,7 @@ private slots:
     void ticksStopAtTheSaveName();
     void period_data();
     void period();
+    void boxBelongsToItsWindow();
     void zeroPeriodKeepsThePrevious();
     void resize_data();
     void resize();
@@ -697,6 +698,27 @@ void TstFrmCmd::period()
         QCOMPARE(Cmd()->Timer1->Interval(), interval);
     }
     Cmd()->Timer1->SetEnabled(false);
+}
+
+// A box belongs to the window it comes from: no task-bar button of its own, centred on it.
+void TstFrmCmd::boxBelongsToItsWindow()
+{
+    Fixture(false);
+    Cmd()->move(300, 300); // away from the screen's edges, which would push the box aside
+    Show();
+    Cmd()->TxtFreq->setText(QStringLiteral("0"));
+    TestSupport::BoxDriver boxes;
+    QWidget *owner = nullptr;
+    QPoint centre;
+    boxes.Then([&](QWidget *box) {
+        owner = box->parentWidget();
+        centre = box->frameGeometry().center();
+        TestSupport::BoxDriver::FindButton(box, QStringLiteral("OK"))->click();
+    });
+    QTest::mouseClick(Cmd()->CmdFreq, Qt::LeftButton);
+    QCOMPARE(owner, static_cast<QWidget *>(Cmd()));
+    // Placed over the panel (a box that grows to fit its text once shown moves off the middle).
+    QVERIFY(Cmd()->frameGeometry().contains(centre));
 }
 
 // A refused period keeps the one before: "Continuer" then advances at it.
