@@ -110,9 +110,9 @@ void TstAppShell::frenchAndAccessible()
     QCOMPARE(FrmLoupe::Instance()->accessibleName(), QStringLiteral("Zoom"));
     QCOMPARE(FrmLarge::Instance()->accessibleName(), QStringLiteral("Vue d'ensemble"));
     FrmLoupe::Instance()->Timer1_Timer(); // the grid of the start-up layout, not a second later
-    Terrain(1, 1).Current = True;
-    Terrain(2, 1).Current = True;
-    Terrain(3, 1).Current = True;
+    Terrain.Set(1, 1, true);
+    Terrain.Set(2, 1, true);
+    Terrain.Set(3, 1, true);
     FrmCmd::Instance()->CmdRestart_Click();
     QVERIFY2(FrmLarge::Instance()->accessibleDescription().contains(
                  QStringLiteral("100 x 100 cellules")),
