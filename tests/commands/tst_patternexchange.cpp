@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "CommandsFixture.h"
+#include "FileSizeLimit.h"
 #include "FrmLoadFile.h"
 #include "Gzip.h"
 #include "PatternExchange.h"
@@ -373,6 +374,37 @@ private slots:
         QCOMPARE(driver.Seen().size(), 1);
         QCOMPARE(dir.Everything(), QStringList { "prog/" + written });
         QVERIFY2(dir.Read(written).startsWith(start), dir.Read(written).left(40).constData());
+    }
+
+    void saveDialogFailureGivesMessageEAndALogLine()
+    {
+        MdlGame::ResizeTerrain(100, 100); // 10 kB as plaintext, past the limit below
+        ProgramDirectory dir;
+        Boxes driver;
+        driver.Then([&](QWidget *box) {
+            auto *dialog = qobject_cast<QFileDialog *>(box);
+            QVERIFY(dialog);
+            dialog->setDirectory(dir.Path());
+            dialog->selectNameFilter("Motif en texte simple (*.cells)");
+            emit dialog->filterSelected("Motif en texte simple (*.cells)");
+            dialog->selectFile("out.cells");
+            if (QAbstractButton *save = TestSupport::BoxDriver::FindButton(dialog, "Enregistrer"))
+                save->click();
+        });
+        driver.Arm();
+        {
+            TestSupport::FileSizeLimit limit(200);
+            MdlGame::SaveWithDialog(nullptr);
+        }
+        QStringList texts;
+        for (const TestSupport::SeenBox &box : driver.Seen())
+            texts << box.text;
+        QCOMPARE(texts.size(), 2);
+        QCOMPARE(texts[1], QStringLiteral("Une erreur est survenue lors de la sauvegarde, le "
+                                          "fichier est probablement endomagé et inutilisable"));
+        QVERIFY2(dir.Read("Errors.log").startsWith("Erreur n°"), dir.Read("Errors.log").constData());
+        // Nothing half-written is left behind.
+        QCOMPARE(dir.Everything(), QStringList({ "prog/Errors.log" }));
     }
 
     void openDialogOpensThroughTheOneLoadPath()
