@@ -381,6 +381,52 @@ void FrmLarge::RenderCells(QImage &target, QRect deviceArea)
     }
 }
 
+namespace {
+
+// For each pixel of the area (row by row), whether any cell of its k x k block lives. Each
+// word of the terrain is read once: the words of a block's k columns are OR-ed per word-row,
+// and each block row's bits of the result tested with a mask.
+std::vector<std::uint8_t> AnyAliveInBlocks(const MdlGame::TerrainArray &terrain, QRect area, int k)
+{
+    const std::size_t width = std::size_t(area.width());
+    std::vector<std::uint8_t> alive(width * std::size_t(area.height()), 0);
+    const std::int64_t firstY = std::int64_t(area.top()) * k;
+    const std::int64_t endY = std::min<std::int64_t>(std::int64_t(area.bottom() + 1) * k, terrain.DimY());
+    if (firstY >= endY)
+        return alive;
+    for (std::int64_t wy = firstY >> 6; wy <= (endY - 1) >> 6; ++wy) {
+        const std::uint64_t *words = terrain.WordRow(int(wy));
+        const std::int64_t wordTop = wy * 64;
+        // The block rows that overlap this word-row, and the area's.
+        const int fromRow = int(std::max<std::int64_t>(area.top(), wordTop / k));
+        const int toRow = int(std::min<std::int64_t>(area.bottom(), (wordTop + 63) / k));
+        for (int px = area.left(); px <= area.right(); ++px) {
+            const std::int64_t x0 = std::int64_t(px) * k;
+            const std::int64_t x1 = std::min<std::int64_t>(x0 + k, terrain.DimX());
+            std::uint64_t any = 0;
+            for (std::int64_t x = x0; x < x1; ++x)
+                any |= words[x];
+            if (any == 0)
+                continue;
+            for (int py = fromRow; py <= toRow; ++py) {
+                const std::int64_t low = std::max<std::int64_t>(std::int64_t(py) * k, wordTop) - wordTop;
+                const std::int64_t high
+                    = std::min<std::int64_t>(std::int64_t(py + 1) * k, wordTop + 64) - wordTop;
+                if (high <= low)
+                    continue;
+                const std::uint64_t mask = (high - low == 64 ? ~std::uint64_t(0)
+                                                             : (std::uint64_t(1) << (high - low)) - 1)
+                    << low;
+                if (any & mask)
+                    alive[std::size_t(py - area.top()) * width + std::size_t(px - area.left())] = 1;
+            }
+        }
+    }
+    return alive;
+}
+
+} // namespace
+
 // One pixel per k x k block of cells: white when any of them lives. Every device pixel shows
 // the logical pixel under its centre.
 void FrmLarge::RenderScaled(QImage &target, QRect deviceArea)
@@ -389,19 +435,7 @@ void FrmLarge::RenderScaled(QImage &target, QRect deviceArea)
     const auto logical = [ratio](int device) { return int((device + 0.5) / ratio); };
     const QRect area(QPoint(logical(deviceArea.left()), logical(deviceArea.top())),
         QPoint(logical(deviceArea.right()), logical(deviceArea.bottom())));
-    // Whether any cell of each logical pixel's block lives, row by row.
-    const int k = scale_;
-    std::vector<std::uint8_t> alive(std::size_t(area.width()) * std::size_t(area.height()), 0);
-    for (int py = area.top(); py <= area.bottom(); ++py) {
-        const int y0 = int(std::min<std::int64_t>(std::int64_t(py) * k, Terrain.DimY()));
-        const int y1 = int(std::min<std::int64_t>(std::int64_t(py + 1) * k, Terrain.DimY()));
-        std::uint8_t *row = alive.data() + std::size_t(py - area.top()) * std::size_t(area.width());
-        for (int px = area.left(); px <= area.right(); ++px) {
-            const int x0 = int(std::min<std::int64_t>(std::int64_t(px) * k, Terrain.DimX()));
-            const int x1 = int(std::min<std::int64_t>(std::int64_t(px + 1) * k, Terrain.DimX()));
-            row[px - area.left()] = x0 < x1 && y0 < y1 && Terrain.AnyAlive(x0, y0, x1, y1);
-        }
-    }
+    const std::vector<std::uint8_t> alive = AnyAliveInBlocks(Terrain, area, scale_);
     const qsizetype stride = target.bytesPerLine() / qsizetype(sizeof(QRgb));
     QRgb *const origin
         = reinterpret_cast<QRgb *>(target.bits()) + deviceArea.y() * stride + deviceArea.x();

@@ -1,5 +1,6 @@
 // Shows the overview and the zoom window on a random soup, placed as the program places them,
-// and steps a few generations. With --measure, times the full redraws instead.
+// and steps a few generations. With --measure [side], times the full redraws instead, on a
+// side x side soup (4096 by default).
 
 #include "ViewsFixture.h"
 
@@ -20,19 +21,19 @@ double Milliseconds(const std::function<void()> &work, int repeats)
     return clock.nsecsElapsed() / 1e6 / repeats;
 }
 
-int Measure()
+int Measure(int side)
 {
     FrmLoupe *zoom = FrmLoupe::Instance();
     FrmLarge *overview = FrmLarge::Instance();
-    MdlGame::ResizeTerrain(4096, 4096);
+    MdlGame::ResizeTerrain(side, side);
     MdlGame::RandomFill();
     zoom->show();
     overview->show();
     zoom->setFixedSize(1920, 1080);
     zoom->Timer1_Timer();
     QApplication::processEvents();
-    std::printf("zoom grid %d x %d images, overview %d x %d\n", MdlGame::ZoomArea.Width + 1,
-        MdlGame::ZoomArea.Height + 1, overview->width(), overview->height());
+    std::printf("zoom grid %d x %d images, overview %d x %d at 1:%d\n", MdlGame::ZoomArea.Width + 1,
+        MdlGame::ZoomArea.Height + 1, overview->width(), overview->height(), overview->Scale());
     const double refresh = Milliseconds([&] { zoom->RefreshTerrain(); }, 50);
     const double zoomPaint = Milliseconds([&] { zoom->repaint(); }, 50);
     const double overviewPaint = Milliseconds([&] { overview->repaint(); }, 20);
@@ -60,8 +61,9 @@ int main(int argc, char *argv[])
     host.countSelect = [&label](std::int64_t count) {
         label.setText(QStringLiteral("%1 cellule(s) active(s) dans le zoom").arg(count));
     };
-    if (app.arguments().contains(QStringLiteral("--measure")))
-        return Measure();
+    const QStringList arguments = app.arguments();
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--measure")); at >= 0)
+        return Measure(at + 1 < arguments.size() ? arguments[at + 1].toInt() : 4096);
 
     MdlGame::ResizeTerrain(100, 100);
     MdlGame::RandomFill();
