@@ -12,7 +12,7 @@ using namespace MdlGame;
 namespace {
 
 void AddPair(const std::string &what, int dimX, int dimY, int generations,
-    std::function<void()> fill, int warmUp = 0)
+    std::function<void()> fill, int threads = 0, int warmUp = 0)
 {
     const double cells = double(dimX) * dimY;
     const std::string plain = "generation " + what + " plain";
@@ -20,6 +20,9 @@ void AddPair(const std::string &what, int dimX, int dimY, int generations,
         Bench::Case c { analysed ? "generation " + what + " analysed" : plain, cells,
             analysed ? plain : std::string() };
         Bench::Add(c, [=](benchmark::State &state) {
+            const int before = StepThreads();
+            if (threads > 0)
+                SetStepThreads(threads);
             ResizeTerrain(dimX, dimY);
             fill();
             GenerationCount = 0;
@@ -30,6 +33,7 @@ void AddPair(const std::string &what, int dimX, int dimY, int generations,
             for (auto _ : state)
                 NextGeneration();
             EnableAnalysis(true);
+            SetStepThreads(before);
         })->Iterations(generations);
     }
 }
@@ -43,12 +47,18 @@ void Soup()
 
 int main(int argc, char **argv)
 {
-    AddPair("100x100 soup", 100, 100, 2000, Soup);
-    AddPair("1000x1000 soup", 1000, 1000, 200, Soup);
-    AddPair("4096x4096 soup", 4096, 4096, 20, Soup);
-    AddPair("4096x4096 glider", 4096, 4096, 200, [] {
+    auto glider = [] {
         for (auto [x, y] : { std::pair { 1, 0 }, { 2, 1 }, { 0, 2 }, { 1, 2 }, { 2, 2 } })
-            Terrain(x + 100, y + 100).Current = True;
-    });
+            Terrain.Set(x + 100, y + 100, true);
+    };
+    for (int threads : { 1, 0 }) {
+        const std::string on = threads == 1 ? ", 1 thread" : ", all threads";
+        AddPair("100x100 soup" + on, 100, 100, 2000, Soup, threads);
+        AddPair("1000x1000 soup" + on, 1000, 1000, 200, Soup, threads);
+        AddPair("4096x4096 soup" + on, 4096, 4096, 50, Soup, threads);
+        AddPair("16384x16384 soup" + on, 16384, 16384, 10, Soup, threads);
+        AddPair("4096x4096 glider" + on, 4096, 4096, 2000, glider, threads);
+        AddPair("4096x4096 ash" + on, 4096, 4096, 200, Soup, threads, 5000);
+    }
     return Bench::Main(argc, argv);
 }

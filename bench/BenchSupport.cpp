@@ -73,7 +73,8 @@ void PrintSummary(const std::map<std::string, double> &seconds)
                 ? c.cells / baseCase->cells
                 : 1.0;
             ratio = base->second * scale / found->second;
-            std::snprintf(ratioText, sizeof ratioText, "%.1fx", ratio);
+            // Near 1 the second decimal is the measurement (an overhead of a few per cent).
+            std::snprintf(ratioText, sizeof ratioText, ratio < 10 ? "%.3fx" : "%.1fx", ratio);
         }
         std::printf("%-40s %14s %9.3f ms %10s  %s\n", c.name.c_str(), perCell, ms, ratioText,
             Target(c, ratio, ms).c_str());

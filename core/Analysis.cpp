@@ -33,7 +33,7 @@ struct RunAnalysis
             Settle({ *emptySince, 1 });
             return;
         }
-        switch (detector.Observe(generation, TerrainHash(Terrain), live)) {
+        switch (detector.Observe(generation, Terrain.Hash(), live)) {
         case SettlingDetector::Ask::Nothing:
             break;
         case SettlingDetector::Ask::TakeSnapshot:
@@ -96,6 +96,7 @@ void RestartAnalysis()
 void EnableAnalysis(bool on)
 {
     Run().enabled = on;
+    Terrain.SetHashing(on);
 }
 
 void AnalyseBeforeStep()

@@ -22,13 +22,13 @@ void PopulationSeries::Add(std::int64_t generation, std::int64_t live)
     ++revision_;
     if (buckets_.empty()) {
         buckets_.push_back({ generation, generation, live, live, live });
+        tailEnd_ = generation + span_;
         return;
     }
     Bucket &tail = buckets_.back();
     if (generation <= tail.last)
         return;
-    const std::int64_t origin = buckets_.front().first;
-    if ((generation - origin) / span_ == (tail.first - origin) / span_) {
+    if (generation < tailEnd_) {
         tail.last = generation;
         tail.min = std::min(tail.min, live);
         tail.max = std::max(tail.max, live);
@@ -37,12 +37,15 @@ void PopulationSeries::Add(std::int64_t generation, std::int64_t live)
     }
     if (buckets_.size() == maxBuckets_)
         Halve();
+    const std::int64_t origin = buckets_.front().first;
     // After halving the generation may fall into the (now wider) last bucket.
-    if ((generation - origin) / span_ == (buckets_.back().first - origin) / span_) {
+    tailEnd_ = origin + ((buckets_.back().first - origin) / span_ + 1) * span_;
+    if (generation < tailEnd_) {
         Add(generation, live);
         return;
     }
     buckets_.push_back({ generation, generation, live, live, live });
+    tailEnd_ = origin + ((generation - origin) / span_ + 1) * span_;
 }
 
 // Doubles the span: buckets 2k and 2k + 1 of the old span become bucket k.

@@ -44,6 +44,7 @@ private:
 
     std::size_t maxBuckets_;
     std::int64_t span_ = 1;
+    std::int64_t tailEnd_ = 0; // the first generation after the last bucket's range
     std::vector<Bucket> buckets_;
     std::uint64_t revision_ = 0;
 };

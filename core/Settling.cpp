@@ -31,7 +31,7 @@ SettlingDetector::Ask SettlingDetector::Observe(
         first_ = generation;
         last_ = generation - 1;
     }
-    if (last_ - first_ + 1 == std::int64_t(RingSize))
+    if (last_ - first_ + 1 == std::int64_t(Window))
         Forget(At(first_++));
 
     Ask ask = Ask::Nothing;
@@ -51,7 +51,7 @@ SettlingDetector::Ask SettlingDetector::Observe(
         }
     }
     const Entry entry { hash, live, generation };
-    ring_[std::size_t(generation) % RingSize] = entry;
+    ring_[std::size_t(generation) & (RingSize - 1)] = entry;
     last_ = generation;
     Remember(entry);
     return ask;
@@ -68,7 +68,7 @@ void SettlingDetector::Compared(bool equal)
 
 std::optional<std::int64_t> SettlingDetector::LastSeen(std::uint64_t hash, std::int64_t live) const
 {
-    for (std::size_t i = Slot(hash);; i = (i + 1) % TableSize) {
+    for (std::size_t i = Slot(hash);; i = (i + 1) & (TableSize - 1)) {
         if (table_[i] == 0)
             return std::nullopt;
         const Entry &entry = At(table_[i] - 1);
@@ -79,7 +79,7 @@ std::optional<std::int64_t> SettlingDetector::LastSeen(std::uint64_t hash, std::
 
 void SettlingDetector::Remember(const Entry &entry)
 {
-    for (std::size_t i = Slot(entry.hash);; i = (i + 1) % TableSize) {
+    for (std::size_t i = Slot(entry.hash);; i = (i + 1) & (TableSize - 1)) {
         if (table_[i] != 0) {
             const Entry &held = At(table_[i] - 1);
             if (held.hash != entry.hash || held.live != entry.live || held.generation == entry.generation)
@@ -98,9 +98,9 @@ void SettlingDetector::Forget(const Entry &entry)
     while (table_[hole] != entry.generation + 1) {
         if (table_[hole] == 0)
             return; // a later generation with the same hash holds the slot
-        hole = (hole + 1) % TableSize;
+        hole = (hole + 1) & (TableSize - 1);
     }
-    for (std::size_t j = (hole + 1) % TableSize; table_[j] != 0; j = (j + 1) % TableSize) {
+    for (std::size_t j = (hole + 1) & (TableSize - 1); table_[j] != 0; j = (j + 1) & (TableSize - 1)) {
         const std::size_t home = Slot(At(table_[j] - 1).hash);
         // The entry at j may fill the hole unless its home lies cyclically in (hole, j].
         const bool homeBetween = hole < j ? (home > hole && home <= j) : (home > hole || home <= j);

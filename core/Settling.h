@@ -47,10 +47,11 @@ private:
         std::int64_t live;
         std::int64_t generation;
     };
-    static constexpr std::size_t RingSize = MaxPeriod + 1;
+    static constexpr std::size_t Window = MaxPeriod + 1; // generations kept
+    static constexpr std::size_t RingSize = 2048; // a power of two above Window
     static constexpr std::size_t TableSize = 4096; // power of two, a quarter full at most
 
-    const Entry &At(std::int64_t generation) const { return ring_[std::size_t(generation) % RingSize]; }
+    const Entry &At(std::int64_t generation) const { return ring_[std::size_t(generation) & (RingSize - 1)]; }
     std::optional<std::int64_t> LastSeen(std::uint64_t hash, std::int64_t live) const;
     void Remember(const Entry &entry);
     void Forget(const Entry &entry);

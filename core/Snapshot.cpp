@@ -66,23 +66,4 @@ bool TerrainSnapshot::Matches(const TerrainArray &terrain) const
     return terrain.DimX() == dimX_ && terrain.DimY() == dimY_ && Of(terrain) == *this;
 }
 
-std::uint64_t TerrainHash(const TerrainArray &terrain)
-{
-    const int across = TilesAcross(terrain.DimX()), down = TilesAcross(terrain.DimY());
-    std::uint64_t words[Tile];
-    std::uint64_t hash = 0;
-    for (int ty = 0; ty < down; ++ty)
-        for (int tx = 0; tx < across; ++tx) {
-            // An empty tile adds nothing, so that a sparse terrain's hash costs little.
-            if (terrain.TilePopulation(tx, ty) == 0)
-                continue;
-            ReadTile(terrain, tx, ty, words);
-            std::uint64_t h = std::uint64_t(ty) * 0x9E3779B97F4A7C15ull + std::uint64_t(tx);
-            for (std::uint64_t w : words)
-                h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-            hash += h ^ (h >> 29);
-        }
-    return hash;
-}
-
 } // namespace MdlGame

@@ -33,7 +33,4 @@ private:
     std::vector<std::uint64_t> words_; // 64 per tile: column x, bit y % 64
 };
 
-// A hash of the live cells, equal for equal terrains of the same size.
-std::uint64_t TerrainHash(const TerrainArray &terrain);
-
 } // namespace MdlGame

@@ -8,24 +8,48 @@ namespace MdlGame::StepKernel {
 
 #if defined(__x86_64__)
 bool TileAvx2(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch, int columns,
-    std::uint64_t rowMask, int &population);
+    std::uint64_t rowMask, int &population, TileSums &sums);
+bool TileAvx2NoSums(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch, int columns,
+    std::uint64_t rowMask, int &population, TileSums &sums);
 #endif
 
 namespace {
 
-bool TileScalar(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch, int columns,
-    std::uint64_t rowMask, int &population)
+template <bool WithSums>
+bool TileScalarWith(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch, int columns,
+    std::uint64_t rowMask, int &population, TileSums &sums)
 {
     std::uint64_t diff = 0;
     int count = 0;
-    for (int i = 0; i < columns; ++i) {
-        const std::uint64_t word = LifeWord(src + i, pitch) & rowMask;
-        diff |= word ^ dst[i];
-        dst[i] = word;
-        count += std::popcount(word);
-    }
+    sums = {};
+    for (int group = 0; group < 64; group += 4)
+        for (int lane = 0; lane < 4; ++lane) {
+            const int i = group + lane;
+            if (i < columns) {
+                const std::uint64_t word = LifeWord(src + i, pitch) & rowMask;
+                diff |= word ^ dst[i];
+                dst[i] = word;
+                count += std::popcount(word);
+                if constexpr (WithSums)
+                    sums.sum[lane] += word;
+            }
+            if constexpr (WithSums)
+                sums.weighted[lane] += sums.sum[lane];
+        }
     population = count;
     return diff != 0;
+}
+
+bool TileScalar(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch, int columns,
+    std::uint64_t rowMask, int &population, TileSums &sums)
+{
+    return TileScalarWith<true>(src, dst, pitch, columns, rowMask, population, sums);
+}
+
+bool TileScalarNoSums(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
+    int columns, std::uint64_t rowMask, int &population, TileSums &sums)
+{
+    return TileScalarWith<false>(src, dst, pitch, columns, rowMask, population, sums);
 }
 
 Kind Best()
@@ -80,14 +104,14 @@ void ChooseBest()
     active = Best();
 }
 
-TileFunction Tile(Kind kind)
+TileFunction Tile(Kind kind, bool withSums)
 {
 #if defined(__x86_64__)
     if (kind == Kind::Avx2)
-        return TileAvx2;
+        return withSums ? TileAvx2 : TileAvx2NoSums;
 #endif
     (void)kind;
-    return TileScalar;
+    return withSums ? TileScalar : TileScalarNoSums;
 }
 
 } // namespace MdlGame::StepKernel

@@ -39,11 +39,13 @@ JDLV_TARGET inline Words4 Life4(const std::uint64_t *m, std::size_t pitch)
 
 } // namespace
 
-JDLV_TARGET bool TileAvx2(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
-    int columns, std::uint64_t rowMask, int &population)
+template <bool WithSums>
+JDLV_TARGET bool TileAvx2With(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
+    int columns, std::uint64_t rowMask, int &population, TileSums &sums)
 {
     const Words4 mask = { rowMask, rowMask, rowMask, rowMask };
     Words4 diff = { 0, 0, 0, 0 };
+    Words4 sum = { 0, 0, 0, 0 }, weighted = { 0, 0, 0, 0 };
     int count = 0;
     int i = 0;
     for (; i + 4 <= columns; i += 4) {
@@ -52,16 +54,47 @@ JDLV_TARGET bool TileAvx2(const std::uint64_t *src, std::uint64_t *dst, std::siz
         std::memcpy(dst + i, &v, sizeof v);
         count += __builtin_popcountll(v[0]) + __builtin_popcountll(v[1])
             + __builtin_popcountll(v[2]) + __builtin_popcountll(v[3]);
+        if constexpr (WithSums) {
+            sum += v;
+            weighted += sum;
+        }
     }
     std::uint64_t rest = 0;
-    for (; i < columns; ++i) {
+    Words4 tail = { 0, 0, 0, 0 };
+    for (int lane = 0; i < columns; ++i, ++lane) {
         const std::uint64_t word = LifeWord(src + i, pitch) & rowMask;
         rest |= word ^ dst[i];
         dst[i] = word;
         count += __builtin_popcountll(word);
+        tail[lane] = word;
+    }
+    // The groups past the last column hold zero words: the sums stay, the weighted sums grow
+    // by them once a group.
+    if constexpr (WithSums) {
+        if (i % 4 != 0) {
+            sum += tail;
+            weighted += sum;
+        }
+        const std::uint64_t left = std::uint64_t(16 - (columns + 3) / 4);
+        for (int lane = 0; lane < 4; ++lane) {
+            sums.sum[lane] = sum[lane];
+            sums.weighted[lane] = weighted[lane] + left * sum[lane];
+        }
     }
     population = count;
     return (diff[0] | diff[1] | diff[2] | diff[3] | rest) != 0;
+}
+
+JDLV_TARGET bool TileAvx2(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
+    int columns, std::uint64_t rowMask, int &population, TileSums &sums)
+{
+    return TileAvx2With<true>(src, dst, pitch, columns, rowMask, population, sums);
+}
+
+JDLV_TARGET bool TileAvx2NoSums(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
+    int columns, std::uint64_t rowMask, int &population, TileSums &sums)
+{
+    return TileAvx2With<false>(src, dst, pitch, columns, rowMask, population, sums);
 }
 
 } // namespace MdlGame::StepKernel

@@ -2,6 +2,7 @@
 
 #include "StepKernel.h"
 #include "ThreadPool.h"
+#include "TileHash.h"
 
 #include <algorithm>
 #include <bit>
@@ -54,6 +55,8 @@ TerrainArray::TerrainArray(int dimX, int dimY)
     try {
         for (auto &pop : tilePop_)
             pop.assign(tiles, 0);
+        for (auto &hash : tileHash_)
+            hash.assign(tiles, 0);
         changed_.assign(tiles, 0);
         changedNext_.assign(tiles, 0);
         rowChanged_.assign(std::size_t(wordRows_), 0);
@@ -88,6 +91,8 @@ TerrainArray &TerrainArray::operator=(TerrainArray &&other) noexcept
         plane_[p] = std::exchange(other.plane_[p], nullptr);
         tilePop_[p] = std::move(other.tilePop_[p]);
         live_[p] = std::exchange(other.live_[p], 0);
+        tileHash_[p] = std::move(other.tileHash_[p]);
+        hash_[p] = std::exchange(other.hash_[p], 0);
     }
     current_ = std::exchange(other.current_, 0);
     changed_ = std::move(other.changed_);
@@ -96,6 +101,8 @@ TerrainArray &TerrainArray::operator=(TerrainArray &&other) noexcept
     rowChangedNext_ = std::move(other.rowChangedNext_);
     changedTiles_ = std::exchange(other.changedTiles_, 0);
     recomputed_ = std::exchange(other.recomputed_, 0);
+    edited_ = std::exchange(other.edited_, false);
+    hashing_ = std::exchange(other.hashing_, true);
     return *this;
 }
 
@@ -136,6 +143,44 @@ void TerrainArray::Recount(int tx, int ty)
     std::uint16_t &pop = tilePop_[current_][Tile(tx, ty)];
     live_[current_] += count - pop;
     pop = std::uint16_t(count);
+}
+
+std::uint64_t TerrainArray::TileHashOf(int plane, std::size_t tile) const
+{
+    const int tx = int(tile % std::size_t(tileColumns_)), ty = int(tile / std::size_t(tileColumns_));
+    return TileHash(plane_[plane] + Index(64 * tx, ty), tile, tilePop_[plane][tile]);
+}
+
+void TerrainArray::RehashEdited()
+{
+    if (!edited_ || !hashing_)
+        return;
+    edited_ = false;
+    std::vector<std::uint64_t> &hashes = tileHash_[current_];
+    for (std::size_t tile = 0; tile < changed_.size(); ++tile)
+        if (changed_[tile] == 2) {
+            const std::uint64_t h = TileHashOf(current_, tile);
+            hash_[current_] += h - hashes[tile];
+            hashes[tile] = h;
+        }
+}
+
+std::uint64_t TerrainArray::Hash()
+{
+    RehashEdited();
+    return hash_[current_];
+}
+
+void TerrainArray::SetHashing(bool on)
+{
+    if (on && !hashing_)
+        for (int p = 0; p < 2; ++p) {
+            hash_[p] = 0;
+            for (std::size_t tile = 0; tile < tileHash_[p].size(); ++tile)
+                hash_[p] += tileHash_[p][tile] = TileHashOf(p, tile);
+        }
+    hashing_ = on;
+    edited_ = false;
 }
 
 void TerrainArray::MarkWords(int wy, int x0, int x1)
@@ -225,6 +270,11 @@ void TerrainArray::Clear()
                 }
         }
     live_[0] = live_[1] = 0;
+    for (int p = 0; p < 2; ++p) {
+        std::fill(tileHash_[p].begin(), tileHash_[p].end(), 0);
+        hash_[p] = 0;
+    }
+    edited_ = false;
     changedTiles_ = 0;
     std::fill(changed_.begin(), changed_.end(), 0);
     std::fill(changedNext_.begin(), changedNext_.end(), 0);
@@ -239,7 +289,8 @@ struct WorkerTotals
     std::int64_t delta = 0;
     std::int64_t recomputed = 0;
     std::int64_t changed = 0;
-    char pad[64 - 3 * sizeof(std::int64_t)] {}; // one cache line per worker
+    std::uint64_t hashDelta = 0;
+    char pad[64 - 4 * sizeof(std::int64_t)] {}; // one cache line per worker
 };
 
 } // namespace
@@ -251,10 +302,12 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
 {
     if (!plane_[0])
         return 0;
-    const StepKernel::TileFunction kernel = StepKernel::Tile(StepKernel::Active());
+    RehashEdited();
+    const StepKernel::TileFunction kernel = StepKernel::Tile(StepKernel::Active(), hashing_);
     const std::uint64_t *src = plane_[current_];
     std::uint64_t *dst = plane_[current_ ^ 1];
     std::uint16_t *dstPop = tilePop_[current_ ^ 1].data();
+    std::uint64_t *dstHash = hashing_ ? tileHash_[current_ ^ 1].data() : nullptr;
     const int columns = tileColumns_, rows = wordRows_;
     const int workers = std::clamp(threads, 1, 256);
     std::vector<WorkerTotals> totals(static_cast<std::size_t>(workers));
@@ -287,12 +340,20 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
             if (left | middle | right) {
                 const std::size_t at = Index(64 * tx, wy);
                 int population = 0;
-                changed = kernel(src + at, dst + at, pitch_, std::min(64, dimX_ - 64 * tx),
-                              rowMask, population)
-                    || own[tx] == 2;
-                std::uint16_t &pop = dstPop[Tile(tx, wy)];
+                TileSums sums;
+                const bool rewritten = kernel(src + at, dst + at, pitch_,
+                    std::min(64, dimX_ - 64 * tx), rowMask, population, sums);
+                changed = rewritten || own[tx] == 2;
+                const std::size_t tile = Tile(tx, wy);
+                std::uint16_t &pop = dstPop[tile];
                 sum.delta += population - pop;
                 pop = std::uint16_t(population);
+                // A tile written as it was keeps its hash.
+                if (rewritten && dstHash) {
+                    const std::uint64_t h = FinishTileHash(sums, tile, population);
+                    sum.hashDelta += h - dstHash[tile];
+                    dstHash[tile] = h;
+                }
                 ++sum.recomputed;
             }
             out[tx] = changed;
@@ -311,15 +372,18 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
             stepRow(0, wy);
 
     std::int64_t delta = 0;
+    std::uint64_t hashDelta = 0;
     recomputed_ = 0;
     changedTiles_ = 0;
     for (const WorkerTotals &sum : totals) {
         delta += sum.delta;
+        hashDelta += sum.hashDelta;
         recomputed_ += sum.recomputed;
         changedTiles_ += sum.changed;
     }
     current_ ^= 1;
     live_[current_] += delta;
+    hash_[current_] += hashDelta;
     changed_.swap(changedNext_);
     rowChanged_.swap(rowChangedNext_);
     return live_[current_];

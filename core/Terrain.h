@@ -67,6 +67,14 @@ public:
     // From the per-tile populations, without a pass over the cells.
     std::int64_t LiveCount() const { return live_[current_]; }
 
+    // A hash of the live cells, equal for equal terrains of the same size: the sum of the
+    // tiles' TileHash, which the step keeps up to date for the tiles it rewrites and which
+    // edits leave to be redone here for the tiles they touched.
+    std::uint64_t Hash();
+    // For measurements: the step without the hashes (on by default; turning them back on
+    // recomputes them all).
+    void SetHashing(bool on);
+
     // --- Bulk access -------------------------------------------------------------------------
     int WordRows() const { return wordRows_; }
     // Column x's cells of word-row wy (bit i: row 64 wy + i); x may be -1 or DimX (zero words).
@@ -125,10 +133,14 @@ private:
         // recomputed twice (its other plane still holds the state before the edit).
         changedTiles_ += changed_[tile] == 0;
         changed_[tile] = 2;
+        edited_ = true;
         rowChanged_[tile / std::size_t(tileColumns_)] = 1;
     }
     void MarkWords(int wy, int x0, int x1);
     void Recount(int tx, int ty);
+    // The hashes of the tiles edited since the last step, in the plane they were edited in.
+    void RehashEdited();
+    std::uint64_t TileHashOf(int plane, std::size_t tile) const;
     void Release();
 
     static constexpr int Pad = 4; // zero words left and right of each word-row
@@ -147,6 +159,12 @@ private:
     std::vector<std::uint8_t> changed_, changedNext_;
     std::vector<std::uint8_t> rowChanged_, rowChangedNext_;
     std::int64_t changedTiles_ = 0; // non-zero entries of changed_
+    // Per plane: each tile's hash and their sum. Edits mark tiles 2 in changed_ and set
+    // edited_; those tiles' hashes in the current plane are redone before they are used.
+    std::vector<std::uint64_t> tileHash_[2];
+    std::uint64_t hash_[2] = { 0, 0 };
+    bool edited_ = false;
+    bool hashing_ = true;
     std::int64_t recomputed_ = 0;
 };
 

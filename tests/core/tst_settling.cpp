@@ -2,6 +2,8 @@
 #include "MdlGame.h"
 #include "RecordingHost.h"
 #include "Settling.h"
+#include "StepKernel.h"
+#include "TileHash.h"
 
 #include <QTest>
 #include <map>
@@ -55,6 +57,7 @@ const QStringList Pulsar { "..OOO...OOO..", ".............", "O....O.O....O", "O
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Drawing>)
+Q_DECLARE_METATYPE(MdlGame::StepKernel::Kind)
 
 class TestSettling : public QObject
 {
@@ -186,6 +189,64 @@ private slots:
             QCOMPARE(*detector.Settled(), (Settling { start + prefix, period }));
             QCOMPARE(g, prefix + 2 * period + 1);
         }
+    }
+
+    // The hash the step keeps up to date, tile by tile, against one made from scratch, through
+    // generations, edits between them and any number of threads.
+    void keptHashMatchesFreshOne_data()
+    {
+        QTest::addColumn<int>("dimX");
+        QTest::addColumn<int>("dimY");
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<StepKernel::Kind>("kind");
+        for (StepKernel::Kind kind : StepKernel::AvailableKinds())
+            for (int threads : { 1, 4 })
+                for (auto [dimX, dimY] :
+                    { std::pair { 1, 1 }, { 63, 65 }, { 65, 64 }, { 130, 70 }, { 202, 129 } })
+                    QTest::addRow("%s, %d x %d, %d threads", StepKernel::Name(kind), dimX, dimY,
+                        threads)
+                        << dimX << dimY << threads << kind;
+    }
+    void keptHashMatchesFreshOne()
+    {
+        QFETCH(int, dimX);
+        QFETCH(int, dimY);
+        QFETCH(int, threads);
+        QFETCH(StepKernel::Kind, kind);
+        RecordingHost host;
+        StepKernel::Force(kind);
+        const int before = StepThreads();
+        SetStepThreads(threads);
+        Draw(dimX, dimY, {}, 0.3, unsigned(dimX * dimY));
+        std::mt19937 random(7);
+        auto fresh = [] {
+            std::uint64_t sum = 0;
+            for (int ty = 0; ty < Terrain.TileRows(); ++ty)
+                for (int tx = 0; tx < Terrain.TileColumns(); ++tx)
+                    sum += TileHash(Terrain.WordRow(ty) + 64 * tx,
+                        std::size_t(ty) * std::size_t(Terrain.TileColumns()) + std::size_t(tx),
+                        Terrain.TilePopulation(tx, ty));
+            return sum;
+        };
+        for (int generation = 0; generation < 300; ++generation) {
+            QCOMPARE(Terrain.Hash(), fresh());
+            if (generation % 37 == 5) // a few cells toggled, as clicks would
+                for (int i = 0; i < 5; ++i) {
+                    const int x = int(random() % unsigned(dimX)), y = int(random() % unsigned(dimY));
+                    Terrain.Set(x, y, !Terrain.Get(x, y));
+                }
+            if (generation == 150) {
+                std::vector<std::uint64_t> words(std::size_t(std::min(dimX, 40)), 0x5555555555555555ull);
+                Terrain.WriteWords(0, 0, int(words.size()), words.data());
+            }
+            if (generation == 200)
+                Terrain.Clear();
+            if (generation == 201)
+                Terrain.Set(dimX / 2, dimY / 2, true);
+            NextGeneration();
+        }
+        SetStepThreads(before);
+        StepKernel::ChooseBest();
     }
 
     void gapStartsAgain()
