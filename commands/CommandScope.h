@@ -10,8 +10,8 @@
 
 namespace MdlGame {
 
-// While one exists, mouse and keyboard input to every window but the command's own boxes is
-// dropped (never replayed later), and CommandInProgress() is true.
+// While one exists, mouse, keyboard and drag-and-drop input to every window but the command's
+// own boxes is dropped (never replayed later), and CommandInProgress() is true.
 class CommandScope
 {
 public:

@@ -68,7 +68,7 @@ public:
 private:
     static void SetCell(double x, double y)
     {
-        MdlGame::TerrainArray &terrain = MdlGame::Terrain;
+        MdlGame::TerrainArray &terrain = ReadTarget();
         if (!(x >= 0 && x < terrain.DimX() && y >= 0 && y < terrain.DimY()))
             throw RunTimeError(ErrorCode::SubscriptOutOfRange);
         terrain.Set(int(x), int(y), true);

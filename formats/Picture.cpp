@@ -165,7 +165,7 @@ void ImportImage(const QImage &image)
     const int dimX = CheckedDimension(image.width());
     const int dimY = CheckedDimension(image.height());
     ResizeTerrainOrThrow(dimX, dimY);
-    MdlGame::TerrainArray &terrain = MdlGame::Terrain;
+    MdlGame::TerrainArray &terrain = ReadTarget();
     WordRowBand rows(terrain);
     // By colour, never by index: Qt may reorder a loaded palette. A word-row at a time, so
     // that a huge 1-bit picture is never held whole as 32-bit pixels.

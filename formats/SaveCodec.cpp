@@ -308,7 +308,7 @@ void CheckCompressedLength(QByteArrayView bytes, int dimX, int dimY)
 
 void ReadPlainBody(QByteArrayView body, MessageSink &sink)
 {
-    TerrainArray &terrain = MdlGame::Terrain;
+    TerrainArray &terrain = ReadTarget();
     const std::size_t record = BitRowBytes(terrain.DimX()) + 1;
     const auto *rows = reinterpret_cast<const std::uint8_t *>(body.data());
     for (int band = 0; band < terrain.DimY(); band += BitBandRows) {
@@ -366,7 +366,7 @@ private:
 // The body's length was checked beforehand, so the digits are taken without bounds tests.
 void ReadCompressedBody(QByteArrayView bytes, MessageSink &sink)
 {
-    TerrainArray &terrain = MdlGame::Terrain;
+    TerrainArray &terrain = ReadTarget();
     const int dimX = terrain.DimX();
     const int dimY = terrain.DimY();
     const auto *body = reinterpret_cast<const std::uint8_t *>(bytes.data());

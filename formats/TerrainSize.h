@@ -5,6 +5,10 @@
 
 #include "TerrainLimits.h"
 
+namespace MdlGame {
+class TerrainArray;
+}
+
 namespace Codec {
 
 using MdlGame::MaxDimension;
@@ -14,7 +18,32 @@ using MdlGame::MaxDimension;
 int CheckedDimension(double value);
 
 // MdlGame::ResizeTerrain with its failures as run-time errors (7 for memory); the terrain is
-// unchanged when it throws.
+// unchanged when it throws. Inside a ReadInto, the target is re-created instead.
 void ResizeTerrainOrThrow(int dimX, int dimY);
+
+// The terrain the readers re-create and fill: MdlGame::Terrain, or the target of the ReadInto
+// open on this thread.
+MdlGame::TerrainArray &ReadTarget();
+
+// While one exists, the readers on this thread fill target instead of MdlGame::Terrain and
+// leave the windows alone (no fit of the zoom area): a load off the user-interface thread
+// fills a terrain of its own, which replaces the shown one only once it is read.
+class ReadInto
+{
+public:
+    explicit ReadInto(MdlGame::TerrainArray &target);
+    ~ReadInto();
+    ReadInto(const ReadInto &) = delete;
+    ReadInto &operator=(const ReadInto &) = delete;
+
+    // Whether a reader re-created the target.
+    bool Resized() const { return resized_; }
+
+private:
+    friend void ResizeTerrainOrThrow(int dimX, int dimY);
+    MdlGame::TerrainArray &target_;
+    ReadInto *outer_;
+    bool resized_ = false;
+};
 
 } // namespace Codec
