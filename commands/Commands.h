@@ -20,16 +20,29 @@ void LoadFile();
 bool CommandInProgress();
 
 // Loads the file at path (any folder) as LoadFile loads the file chosen in its dialog, by the
-// last three characters of its name, with the same messages. Returns false after a failure.
+// last three characters of its name, with the same messages. Returns false after a failure, a
+// cancel or a declined edit.
 bool LoadFileAt(const QString &path);
+
+enum class FileKind { Picture, CellList, SaveFile };
+// By the last three characters of the name, without regard to case: "bmp", "txt", any other.
+FileKind KindOfFile(const QString &fileName);
+
+// Step 4 of the load, for every way a file comes in: reads the file at path as kind off the
+// user-interface thread into a terrain of its own (a progress box with "Annuler" after half a
+// second), then, as one edit, shows the reader's boxes in their order, puts that terrain in
+// place (partly read when the error came after the reader re-created it) and, for a picture or
+// a cell list, repaints. False, the terrain as it was and nothing shown, when the user
+// cancelled or declined the edit. Throws the reader's RunTimeError.
+bool ReadFileAt(const QString &path, FileKind kind);
 
 // Exports the terrain through Pict as name + ".bmp" in the program directory, white alive and
 // black dead. Throws RunTimeError.
 void ExportPicture(const QString &name);
 
 // Re-creates the terrain from the picture at path (pure black dead, any other colour alive)
-// and repaints. Throws RunTimeError before the terrain is touched when the file is not a
-// decodable picture.
+// and repaints: ReadFileAt as a picture. Throws RunTimeError before the terrain is touched when
+// the file is not a decodable picture.
 void ImportPicture(const QString &path);
 
 } // namespace MdlGame

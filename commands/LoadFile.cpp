@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "BackgroundWork.h"
 #include "CellList.h"
 #include "CommandScope.h"
 #include "FrmLoadFile.h"
@@ -7,13 +8,19 @@
 #include "MdlGame.h"
 #include "PatternExchange.h"
 #include "PatternFormats.h"
+#include "Picture.h"
+#include "PictureBox.h"
 #include "ProgramFolder.h"
 #include "SaveCodec.h"
+#include "TerrainSize.h"
 #include "Toolkit.h"
 #include "WholeFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <exception>
+#include <vector>
 
 namespace MdlGame {
 
@@ -54,45 +61,67 @@ private:
     bool quiet_ = false;
 };
 
-void ReadCellListFile(const QString &path)
+// The reader's boxes are shown once it has ended, in the order it gave them.
+class CollectingSink final : public Codec::MessageSink
 {
-    QFile file(path);
-    Files::OpenForReading(file);
-    Codec::ReadCellList(file);
-    file.close();
-    RefreshViews();
+public:
+    explicit CollectingSink(std::vector<Codec::ReaderMessage> &messages)
+        : messages_(messages)
+    { }
+    void Show(const Codec::ReaderMessage &message) override { messages_.push_back(message); }
+
+private:
+    std::vector<Codec::ReaderMessage> &messages_;
+};
+
+// What a reader left on the worker: the terrain it re-created (if it got that far), the picture
+// it decoded, its messages and its error.
+struct FileRead
+{
+    TerrainArray terrain;
+    bool resized = false;
+    QImage picture;
+    std::vector<Codec::ReaderMessage> messages;
+    std::exception_ptr error;
+};
+
+void ReadOnWorker(FileKind kind, const QString &path, const StopFlag &stop, FileRead &read)
+{
+    Codec::ReadInto into(read.terrain);
+    try {
+        if (kind == FileKind::CellList) {
+            QFile file(path);
+            Files::OpenForReading(file);
+            Codec::ReadCellList(file);
+        } else {
+            // Copied, never mapped: a mapped file that another program cuts short faults
+            // (SIGBUS) on the pages it lost. A file cut during the copy reads as a short one.
+            const QByteArray bytes = Files::ReadWholeFile(path);
+            if (stop)
+                return;
+            if (kind == FileKind::Picture) {
+                read.picture = Codec::DecodePicture(bytes);
+                Codec::ImportImage(read.picture);
+            } else {
+                CollectingSink sink(read.messages);
+                Codec::ReadSaveFile(bytes, sink);
+            }
+        }
+    } catch (...) {
+        read.error = std::current_exception();
+    }
+    read.resized = into.Resized();
 }
 
-void ReadSaveFileAt(const QString &path)
-{
-    // Copied, never mapped: a mapped file that another program cuts short faults (SIGBUS) on
-    // the pages it lost. A file cut during the copy reads as a short one.
-    const QByteArray bytes = Files::ReadWholeFile(path);
-    MessageBoxSink sink;
-    Codec::ReadSaveFile(bytes, sink);
-}
-
-// Step 4: the reader chosen by the last three characters of the name.
-void ReadFileAt(const QString &path, const QString &fileName)
-{
-    const QString ending = fileName.right(3).toLower();
-    if (ending == QLatin1String("bmp"))
-        ImportPicture(path);
-    else if (ending == QLatin1String("txt"))
-        ReadCellListFile(path);
-    else
-        ReadSaveFileAt(path);
-}
-
-// Steps 3 and 4 for the name the dialog gave.
-void ReadChosenFile(const QString &fileName)
+// Steps 3 and 4 for the name the dialog gave; false when the user cancelled.
+bool ReadChosenFile(const QString &fileName)
 {
     // The dialog gives the entry's own file: exactly that one, never another spelling of it.
     // A link counts even when it leads nowhere (its reading fails); a directory does not.
     const QFileInfo found(fileName);
     if (!(found.exists() || found.isSymLink()) || found.isDir())
-        return;
-    ReadFileAt(fileName, fileName);
+        return true;
+    return ReadFileAt(fileName, KindOfFile(fileName));
 }
 
 // The general message of a load that failed, the refresh and the stop of every load.
@@ -108,6 +137,46 @@ void FinishLoad(bool failed)
 }
 
 } // namespace
+
+FileKind KindOfFile(const QString &fileName)
+{
+    const QString ending = fileName.right(3).toLower();
+    if (ending == QLatin1String("bmp"))
+        return FileKind::Picture;
+    if (ending == QLatin1String("txt"))
+        return FileKind::CellList;
+    return FileKind::SaveFile;
+}
+
+bool ReadFileAt(const QString &path, FileKind kind)
+{
+    FileRead read;
+    const BackgroundTask task { QStringLiteral("Chargement en cours…"), true };
+    if (!RunInBackground(task, [&](const StopFlag &stop) { ReadOnWorker(kind, path, stop, read); }))
+        return false;
+    // The old terrain is still the one shown: the state kept for undo is the one before the load.
+    if (!BeginEdit())
+        return false;
+    if (!read.picture.isNull()) {
+        Pict().SetPicture(read.picture);
+        // The box takes its new size before the terrain is replaced; the load's CommandScope
+        // keeps ticks and clicks from acting meanwhile.
+        Toolkit::DoEvents();
+        // The picture is a whole terrain: not kept once the terrain holds it.
+        Pict().Release();
+        read.picture = QImage();
+    }
+    MessageBoxSink sink;
+    for (const Codec::ReaderMessage &message : read.messages)
+        sink.Show(message);
+    if (read.resized)
+        ReplaceTerrain(std::move(read.terrain));
+    if (read.error)
+        std::rethrow_exception(read.error);
+    if (kind != FileKind::SaveFile)
+        RefreshViews();
+    return true;
+}
 
 void LoadFile()
 {
@@ -131,13 +200,13 @@ void LoadFile()
         OpenPatternFile(fileName);
         return;
     }
-    if (!failed && !BeginEdit())
-        return;
 
     CommandScope scope;
     if (!failed) {
         try {
-            ReadChosenFile(fileName);
+            // Cancelled while reading, or the edit declined: as if the dialog had been.
+            if (!ReadChosenFile(fileName))
+                return;
         } catch (...) {
             failed = true;
         }
@@ -147,12 +216,13 @@ void LoadFile()
 
 bool LoadFileAt(const QString &path)
 {
-    if (CommandInProgress() || !BeginEdit())
+    if (CommandInProgress())
         return false;
     CommandScope scope;
     bool failed = false;
     try {
-        ReadFileAt(path, path);
+        if (!ReadFileAt(path, KindOfFile(path)))
+            return false;
     } catch (...) {
         failed = true;
     }

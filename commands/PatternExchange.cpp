@@ -1,5 +1,7 @@
 #include "PatternExchange.h"
 
+#include "BackgroundWork.h"
+
 #include "CommandScope.h"
 #include "Commands.h"
 #include "History.h"
@@ -162,8 +164,12 @@ bool OpenPatternFile(const QString &path)
         return false;
     CommandScope scope;
     try {
-        const QByteArray bytes = Files::ReadWholeFile(path);
-        const Patterns::Pattern pattern = Patterns::ReadPatternFile(path, bytes);
+        Patterns::Pattern pattern;
+        const BackgroundTask task { QStringLiteral("Chargement en cours…"), true };
+        if (!RunInBackground(task, [&](const StopFlag &) {
+                pattern = Patterns::ReadPatternFile(path, Files::ReadWholeFile(path));
+            }))
+            return false;
         if (!LandPattern(pattern))
             return false;
     } catch (const PatternError &error) {

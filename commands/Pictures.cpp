@@ -1,10 +1,11 @@
 #include "Commands.h"
 
+#include "BackgroundWork.h"
+#include "BackgroundWork.h"
 #include "MdlGame.h"
 #include "Picture.h"
 #include "PictureBox.h"
 #include "ProgramFolder.h"
-#include "Toolkit.h"
 
 namespace MdlGame {
 
@@ -33,21 +34,16 @@ void ExportPicture(const QString &name)
     const QString path = Files::ProgramFileFor(name, QStringLiteral(".bmp"));
     const PictureInUse inUse;
     PictureBox &pict = *inUse;
-    pict.SetPicture(Codec::ExportImage(Terrain));
-    pict.SavePicture(path);
+    const BackgroundTask task { QStringLiteral("Enregistrement en cours…"), false };
+    QImage image;
+    RunInBackground(task, [&](const StopFlag &) { image = Codec::ExportImage(Terrain); });
+    pict.SetPicture(std::move(image));
+    RunInBackground(task, [&](const StopFlag &) { pict.SavePicture(path); });
 }
 
 void ImportPicture(const QString &path)
 {
-    const PictureInUse inUse;
-    PictureBox &pict = *inUse;
-    pict.Release(); // what an earlier use might have left is not needed during the decoding
-    pict.LoadPicture(path);
-    // The box takes its new size before it is measured; the load's CommandScope keeps ticks
-    // and clicks from acting meanwhile.
-    Toolkit::DoEvents();
-    Codec::ImportImage(pict.Picture());
-    RefreshViews();
+    ReadFileAt(path, FileKind::Picture);
 }
 
 } // namespace MdlGame

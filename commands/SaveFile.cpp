@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "BackgroundWork.h"
 #include "CommandScope.h"
 #include "ErrorLog.h"
 #include "MdlGame.h"
@@ -57,9 +58,13 @@ void SaveSteps(std::optional<CommandScope> &busy)
                             QStringLiteral("Compression ?"), Answer::Yes)
         ? 2
         : 1;
-    // Written whole in memory, then swapped in: a failure leaves the previous save as it was.
-    const QByteArray bytes = Codec::WriteSaveFile(Terrain, version);
-    Files::WriteFileAtomically(existing.isEmpty() ? Files::ProgramPath(saveName) : existing, bytes);
+    const QString path = existing.isEmpty() ? Files::ProgramPath(saveName) : existing;
+    // Off this thread for a large terrain; edits and ticks wait, so the file holds the terrain
+    // as it is now. Written whole in memory, then swapped in: a failure leaves the previous save
+    // as it was.
+    RunInBackground({ QStringLiteral("Enregistrement en cours…"), false }, [&](const StopFlag &) {
+        Files::WriteFileAtomically(path, Codec::WriteSaveFile(Terrain, version));
+    });
 }
 
 } // namespace

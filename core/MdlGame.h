@@ -27,6 +27,9 @@ void RandomFill();
 // std::invalid_argument for a dimension below 1 and std::bad_alloc when the cells cannot be
 // allocated; in both cases the terrain stays as it was.
 void ResizeTerrain(int dimX, int dimY);
+// Puts terrain (read or filled off the user-interface thread) in place of the present one, then
+// fits the zoom area.
+void ReplaceTerrain(TerrainArray &&terrain);
 
 // The time source the random fill reseeds from: seconds since midnight. Tests may replace it.
 using SecondsClock = std::function<float()>;

@@ -87,8 +87,12 @@ void ResizeTerrain(int dimX, int dimY)
 {
     if (dimX < 1 || dimY < 1)
         throw std::invalid_argument("terrain dimensions must be at least 1");
-    TerrainArray fresh(dimX, dimY);
-    Terrain = std::move(fresh);
+    ReplaceTerrain(TerrainArray(dimX, dimY));
+}
+
+void ReplaceTerrain(TerrainArray &&terrain)
+{
+    Terrain = std::move(terrain);
     CurrentHost().FitZoomArea();
 }
 

@@ -41,6 +41,7 @@ public:
 
 private:
     friend void ResizeTerrainOrThrow(int dimX, int dimY);
+    friend MdlGame::TerrainArray &ReadTarget();
     MdlGame::TerrainArray &target_;
     ReadInto *outer_;
     bool resized_ = false;

@@ -95,7 +95,9 @@ private:
         if (actions_.isEmpty())
             return;
         QWidget *box = QApplication::activeModalWidget();
-        if (!box || !box->isVisible() || handled_.contains(box))
+        // A long command's progress box asks nothing: tests that cancel press it themselves.
+        if (!box || !box->isVisible() || handled_.contains(box)
+            || box->objectName() == QLatin1String("ProgressBox"))
             return;
         handled_.append(box);
         seen_.append(Describe(box));
