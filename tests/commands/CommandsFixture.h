@@ -26,9 +26,15 @@ public:
 
     void SwitchTimer1Off() override { ++timerOff; }
     void PaintOverview() override { ++paints; }
+    bool RecordEdit() override
+    {
+        ++edits;
+        return true;
+    }
 
     int timerOff = 0;
     int paints = 0;
+    int edits = 0;
 };
 
 using TestSupport::ProgramDirectory;

@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "CommandsFixture.h"
 #include "FrmLoadFile.h"
+#include "HeldWorker.h"
 #include "Picture.h"
 #include "SaveCodec.h"
 
@@ -76,6 +77,8 @@ private slots:
     void manyDamagedRows();
     void emptyDirectory();
     void terrainThatCannotBeAllocated();
+    void readOffTheInterfaceThread_data();
+    void readOffTheInterfaceThread();
 };
 
 void TestLoadFile::init()
@@ -366,3 +369,92 @@ void TestLoadFile::terrainThatCannotBeAllocated()
 
 QTEST_MAIN(TestLoadFile)
 #include "tst_loadfile.moc"
+
+// The reading runs on a worker: the event loop turns meanwhile and the progress box offers
+// "Annuler", which leaves everything as it was (no repaint, no stop, no undo step, no box).
+void TestLoadFile::readOffTheInterfaceThread_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QStringList>("boxes"); // titles after the dialog's
+    QTest::addColumn<QStringList>("terrain");
+    QTest::addColumn<int>("paints");
+    QTest::addColumn<int>("edits");
+
+    const QByteArray list("5,5\r\n1,2\r\n2,2\r\n3,2\r\n");
+    const QStringList fiveByFive { ".....", ".....", ".###.", ".....", "....." };
+    const QByteArray damaged = Altered(SaveBytes(Glider, 1), 15, char(0x10), false);
+    QStringList damagedRows = Glider;
+    damagedRows[1] = "...#";
+    QTest::newRow("save file") << "glider.kox" << SaveBytes(Glider, 2) << false << QStringList()
+                               << Glider << 1 << 1;
+    QTest::newRow("picture") << "glider.bmp" << PictureBytes(Glider) << false << QStringList()
+                             << Glider << 2 << 1;
+    QTest::newRow("cell list") << "row.txt" << list << false << QStringList() << fiveByFive << 2
+                               << 1;
+    QTest::newRow("damaged row: its box after the reading")
+        << "row.kox" << damaged << false << QStringList { "Ligne corrompue" } << damagedRows << 1
+        << 1;
+    QTest::newRow("save file cancelled") << "glider.kox" << SaveBytes(Glider, 2) << true
+                                         << QStringList() << Before << 0 << 0;
+    QTest::newRow("picture cancelled") << "glider.bmp" << PictureBytes(Glider) << true
+                                       << QStringList() << Before << 0 << 0;
+    QTest::newRow("cell list cancelled")
+        << "row.txt" << list << true << QStringList() << Before << 0 << 0;
+    QTest::newRow("damaged row cancelled: no box")
+        << "row.kox" << damaged << true << QStringList() << Before << 0 << 0;
+}
+
+void TestLoadFile::readOffTheInterfaceThread()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, cancel);
+    QFETCH(QStringList, boxes);
+    QFETCH(QStringList, terrain);
+    QFETCH(int, paints);
+    QFETCH(int, edits);
+
+    ProgramDirectory dir;
+    dir.Write(file, bytes);
+    TimerHost host;
+    TestSupport::HeldWorker held;
+    bool cancelOffered = false;
+    QStringList seenWhileHeld;
+    TestSupport::WhileWorking watch([&](int tick) {
+        QWidget *box = TestSupport::ShownProgressBox();
+        if (!box || tick < 10)
+            return;
+        QAbstractButton *button = TestSupport::BoxDriver::FindButton(box, "Annuler");
+        cancelOffered = button != nullptr;
+        seenWhileHeld << TerrainRows().join('|');
+        if (cancel && button)
+            button->click();
+        held.Release();
+    });
+    Boxes driver;
+    driver.Then([&](QWidget *box) {
+        auto *dialog = qobject_cast<FrmLoadFile *>(box);
+        QVERIFY(dialog);
+        const QList<QListWidgetItem *> items
+            = dialog->Lst->findItems(FrmLoadFile::EntryFor(file), Qt::MatchExactly);
+        QCOMPARE(items.size(), 1);
+        dialog->Lst->setCurrentItem(items.front());
+        dialog->CmdOpen->click();
+    });
+    driver.Arm();
+    MdlGame::LoadFile();
+
+    QVERIFY(watch.Ticks() >= 10);
+    QVERIFY(cancelOffered);
+    // The views meanwhile show the terrain as it was, never a half-read one.
+    QCOMPARE(seenWhileHeld.value(0), Before.join('|'));
+    QCOMPARE(driver.Titles().mid(1), boxes);
+    QCOMPARE(TerrainRows(), terrain);
+    QCOMPARE(host.paints, paints);
+    QCOMPARE(host.timerOff, paints == 0 ? 0 : 1);
+    QCOMPARE(host.edits, edits);
+    QCOMPARE(MdlGame::GenerationCount, std::int64_t(42));
+    QVERIFY(!MdlGame::CommandInProgress());
+}

@@ -2,6 +2,7 @@
 #include "FrmCmd.h"
 #include "FrmLoadFile.h"
 #include "FrmLoupe.h"
+#include "HeldWorker.h"
 #include "MdlGame.h"
 #include "ProgramFolder.h"
 #include "Picture.h"
@@ -131,6 +132,8 @@ private slots:
     void queuedClickDroppedDuringCommand_data();
     void queuedClickDroppedDuringCommand();
     void ticksStopAtTheSaveName();
+    void longSaveLeavesTheWindowAlive_data();
+    void longSaveLeavesTheWindowAlive();
     void period_data();
     void period();
     void boxBelongsToItsWindow();
@@ -649,6 +652,95 @@ void TstFrmCmd::ticksStopAtTheSaveName()
     QCOMPARE(afterQuestion, atQuestion);
     QCOMPARE(GenerationCount, atQuestion);
     QCOMPARE(saved, Codec::WriteSaveFile(asked, 1));
+}
+
+// The writing runs on a worker: the window repaints and timers tick meanwhile, but the
+// simulation's ticks do not step and clicks are dropped, so the file holds the terrain as it
+// was when the writing began.
+void TstFrmCmd::longSaveLeavesTheWindowAlive_data()
+{
+    QTest::addColumn<bool>("picture");
+    QTest::newRow("save file") << false;
+    QTest::newRow("picture") << true;
+}
+
+void TstFrmCmd::longSaveLeavesTheWindowAlive()
+{
+    QFETCH(bool, picture);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Files::SetProgramDirectory(dir.path());
+    Fixture(true);
+    Cmd()->Timer1->SetInterval(1);
+    FrmLoupe *zoom = FrmLoupe::Instance();
+    zoom->show();
+    QTRY_VERIFY(zoom->Img.UBound() >= 1);
+
+    TestSupport::HeldWorker held;
+    int paintsWhileHeld = 0;
+    struct PaintCount : QObject
+    {
+        int *count;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            *count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } paintCount;
+    paintCount.count = &paintsWhileHeld;
+    bool boxShown = false;
+    bool cancelOffered = true;
+    qint64 generationAtStart = -1;
+    TerrainArray atStart;
+    TestSupport::WhileWorking watch([&](int tick) {
+        if (tick == 1) {
+            generationAtStart = GenerationCount;
+            atStart = CopyOfTerrain();
+            Cmd()->CmdErase->installEventFilter(&paintCount);
+            Cmd()->CmdErase->update();
+            PostClick(Cmd()->CmdErase, QPoint(5, 5));
+            PostClick(zoom, zoom->Img.Geometry(ZoomImageOf(5, 4)).center());
+        }
+        if (QWidget *box = TestSupport::ShownProgressBox()) {
+            boxShown = true;
+            cancelOffered = TestSupport::BoxDriver::FindButton(box, "Annuler") != nullptr;
+        }
+        if (tick >= 20)
+            held.Release();
+    });
+    TestSupport::BoxDriver boxes;
+    boxes.Answer(QStringLiteral("OK"), QStringLiteral("held"));
+    boxes.Answer(picture ? QStringLiteral("Oui") : QStringLiteral("Non"));
+    if (!picture)
+        boxes.Answer(QStringLiteral("Oui"));
+    for (int i = 0; i < 4; ++i)
+        boxes.Then(CloseAnyBox);
+    QTest::mouseClick(Cmd()->CmdSave, Qt::LeftButton);
+    const qint64 generationAtEnd = GenerationCount;
+    const TerrainArray atEnd = CopyOfTerrain();
+    Cmd()->Timer1->SetEnabled(false);
+    QCoreApplication::processEvents(); // a click kept back would run now
+    const TerrainArray afterwards = CopyOfTerrain();
+    Cmd()->CmdErase->removeEventFilter(&paintCount);
+    zoom->hide();
+    const QString written = dir.filePath(picture ? "held.bmp" : "held.kox");
+    const QByteArray bytes = FileBytes(written);
+    Files::SetProgramDirectory({});
+
+    QVERIFY(watch.Ticks() >= 20);
+    QVERIFY(paintsWhileHeld >= 1);
+    QVERIFY(boxShown);
+    QVERIFY(!cancelOffered);
+    QCOMPARE(boxes.Seen().size(), picture ? 2 : 3);
+    QCOMPARE(generationAtEnd, generationAtStart);
+    QCOMPARE(Codec::WriteSaveFile(atEnd, 1), Codec::WriteSaveFile(atStart, 1));
+    QCOMPARE(Codec::WriteSaveFile(afterwards, 1), Codec::WriteSaveFile(atStart, 1));
+    QCOMPARE(atStart.LiveCount(), 3);
+    if (picture)
+        QCOMPARE(QImage::fromData(bytes, "BMP").convertToFormat(QImage::Format_Mono),
+            Codec::ExportImage(atStart).convertToFormat(QImage::Format_Mono));
+    else
+        QCOMPARE(bytes, Codec::WriteSaveFile(atStart, 2));
 }
 
 void TstFrmCmd::period_data()
