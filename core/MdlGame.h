@@ -6,6 +6,7 @@
 #include "Host.h"
 #include "Terrain.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -23,6 +24,17 @@ void ClearTerrain();
 // Writes the live count and GenerationCount into the panel's two labels as they are now.
 void ShowCounters();
 void RandomFill();
+// RandomFill in two halves, for a fill off the user-interface thread: the placements on a copy
+// of terrain, touching no window (a stop request ends them early, the copy then to be thrown
+// away), then, back on that thread, the copy put in place with RandomFill's repaints and, after
+// a start-over, its reset of GenerationCount.
+struct RandomFillResult
+{
+    TerrainArray terrain;
+    int startsOver = 0;
+};
+RandomFillResult RandomFillOf(const TerrainArray &terrain, const std::atomic<bool> *stop = nullptr);
+void ApplyRandomFill(RandomFillResult &&fill);
 // Replaces the terrain by an empty one of the given size, then fits the zoom area. Throws
 // std::invalid_argument for a dimension below 1 and std::bad_alloc when the cells cannot be
 // allocated; in both cases the terrain stays as it was.

@@ -30,27 +30,30 @@ void Advance(const TerrainArray &terrain, int &x, int &y)
     }
 }
 
-// One fill from the quota on; false when a scan came back to its start cell.
-bool PlaceQuota()
+// One fill from the quota on; false when a scan came back to its start cell. A stop request
+// ends it early, the terrain then only partly filled.
+bool PlaceQuota(TerrainArray &terrain, const std::atomic<bool> *stop)
 {
-    const int dimX = Terrain.DimX();
-    const int dimY = Terrain.DimY();
+    const int dimX = terrain.DimX();
+    const int dimY = terrain.DimY();
     const double quota = double(std::int64_t(dimX) * dimY) / 4.0;
     generator.seed(std::bit_cast<std::uint32_t>(SecondsSinceMidnight()));
     for (std::int64_t placement = 1; placement <= quota; ++placement) {
+        if (stop && (placement & 0xFFFF) == 0 && *stop)
+            return true;
         const double r1 = Draw();
         const double r2 = Draw();
         const int x0 = int(std::floor(r1 * (dimX - 1)));
         const int y0 = int(std::floor(r2 * (dimY - 1)));
         int x = x0;
         int y = y0;
-        Advance(Terrain, x, y);
-        while (Terrain.Get(x, y)) {
-            Advance(Terrain, x, y);
+        Advance(terrain, x, y);
+        while (terrain.Get(x, y)) {
+            Advance(terrain, x, y);
             if (x == x0 && y == y0)
                 return false;
         }
-        Terrain.Set(x, y, true);
+        terrain.Set(x, y, true);
     }
     return true;
 }
@@ -78,8 +81,28 @@ void SetRandomSeedClock(SecondsClock clock)
 void RandomFill()
 {
     // A fill that starts over begins on an empty terrain, where it cannot start over again.
-    while (!PlaceQuota())
+    while (!PlaceQuota(Terrain, nullptr))
         ClearTerrain();
+    RefreshViews();
+}
+
+RandomFillResult RandomFillOf(const TerrainArray &terrain, const std::atomic<bool> *stop)
+{
+    RandomFillResult fill { terrain.Copy(), 0 };
+    while (!PlaceQuota(fill.terrain, stop)) {
+        fill.terrain = TerrainArray(terrain.DimX(), terrain.DimY());
+        ++fill.startsOver;
+    }
+    return fill;
+}
+
+void ApplyRandomFill(RandomFillResult &&fill)
+{
+    Terrain = std::move(fill.terrain);
+    for (int i = 0; i < fill.startsOver; ++i) {
+        RefreshViews();
+        GenerationCount = 0;
+    }
     RefreshViews();
 }
 

@@ -1,5 +1,6 @@
 #include "FrmCmd.h"
 
+#include "BackgroundWork.h"
 #include "Commands.h"
 #include "History.h"
 #include "MdlGame.h"
@@ -216,9 +217,27 @@ void FrmCmd::CmdErase_Click()
 
 void FrmCmd::CmdRandom_Click()
 {
+    if (MdlGame::CommandInProgress())
+        return;
+    // Filled off this thread on a copy, which replaces the terrain only once complete: a cancel
+    // leaves the terrain, the counters and the history as they were.
+    MdlGame::RandomFillResult fill;
+    const MdlGame::BackgroundTask task { QStringLiteral("Répartition aléatoire en cours…"), true };
+    bool copied = true;
+    try {
+        if (!MdlGame::RunInBackground(task, [&fill](const MdlGame::StopFlag &stop) {
+                fill = MdlGame::RandomFillOf(MdlGame::Terrain, &stop);
+            }))
+            return;
+    } catch (const std::bad_alloc &) {
+        copied = false; // no room for the copy: filled in place, as it always could be
+    }
     if (!MdlGame::BeginEdit())
         return;
-    MdlGame::RandomFill();
+    if (copied)
+        MdlGame::ApplyRandomFill(std::move(fill));
+    else
+        MdlGame::RandomFill();
     MdlGame::ShowCounters();
 }
 

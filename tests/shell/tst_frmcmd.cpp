@@ -6,6 +6,7 @@
 #include "MdlGame.h"
 #include "ProgramFolder.h"
 #include "Picture.h"
+#include "RunTools.h"
 #include "SaveCodec.h"
 #include "ShellHost.h"
 #include "Toolkit.h"
@@ -134,6 +135,8 @@ private slots:
     void ticksStopAtTheSaveName();
     void longSaveLeavesTheWindowAlive_data();
     void longSaveLeavesTheWindowAlive();
+    void randomFillOffTheInterfaceThread_data();
+    void randomFillOffTheInterfaceThread();
     void period_data();
     void period();
     void boxBelongsToItsWindow();
@@ -741,6 +744,61 @@ void TstFrmCmd::longSaveLeavesTheWindowAlive()
             Codec::ExportImage(atStart).convertToFormat(QImage::Format_Mono));
     else
         QCOMPARE(bytes, Codec::WriteSaveFile(atStart, 2));
+}
+
+// The fill runs on a copy, off this thread: ticks and clicks meanwhile do nothing, and its
+// "Annuler" leaves the terrain, the generation and the history as they were.
+void TstFrmCmd::randomFillOffTheInterfaceThread_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("filled") << false;
+    QTest::newRow("cancelled") << true;
+}
+
+void TstFrmCmd::randomFillOffTheInterfaceThread()
+{
+    QFETCH(bool, cancel);
+    Fixture(true);
+    Cmd()->Timer1->SetInterval(1);
+    const QByteArray blinker = Codec::WriteSaveFile(Terrain, 1);
+    const std::size_t undoLevels = History().UndoLevels();
+
+    TestSupport::HeldWorker held;
+    bool cancelOffered = false;
+    qint64 generationWhileHeld = -1;
+    TestSupport::WhileWorking watch([&](int tick) {
+        if (tick == 1) {
+            generationWhileHeld = GenerationCount;
+            PostClick(Cmd()->CmdErase, QPoint(5, 5));
+            PostClick(Cmd()->CmdRestart, QPoint(5, 5));
+        }
+        QWidget *box = TestSupport::ShownProgressBox();
+        if (!box || tick < 20)
+            return;
+        QAbstractButton *button = TestSupport::BoxDriver::FindButton(box, "Annuler");
+        cancelOffered = button != nullptr;
+        if (cancel && button)
+            button->click();
+        held.Release();
+    });
+    QTest::mouseClick(Cmd()->CmdRandom, Qt::LeftButton);
+    const qint64 generationAtEnd = GenerationCount;
+    const QByteArray atEnd = Codec::WriteSaveFile(Terrain, 1);
+    const bool running = Cmd()->Timer1->Enabled();
+    Cmd()->Timer1->SetEnabled(false);
+
+    QVERIFY(watch.Ticks() >= 20);
+    QVERIFY(cancelOffered);
+    QCOMPARE(generationAtEnd, generationWhileHeld);
+    QVERIFY(running);
+    if (cancel) {
+        QCOMPARE(atEnd, blinker);
+        QCOMPARE(History().UndoLevels(), undoLevels);
+    } else {
+        // A quarter of the 100 cells placed, on top of the blinker's three.
+        QCOMPARE(Terrain.LiveCount(), 3 + 25);
+        QCOMPARE(History().UndoLevels(), std::min(undoLevels + 1, EditHistory::MaxLevels));
+    }
 }
 
 void TstFrmCmd::period_data()
