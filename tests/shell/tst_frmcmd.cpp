@@ -698,7 +698,7 @@ void TstFrmCmd::longSaveLeavesTheWindowAlive()
     TestSupport::WhileWorking watch([&](int tick) {
         if (tick == 1) {
             generationAtStart = GenerationCount;
-            atStart = CopyOfTerrain();
+            atStart = Terrain.Copy();
             Cmd()->CmdErase->installEventFilter(&paintCount);
             Cmd()->CmdErase->update();
             PostClick(Cmd()->CmdErase, QPoint(5, 5));
@@ -720,10 +720,10 @@ void TstFrmCmd::longSaveLeavesTheWindowAlive()
         boxes.Then(CloseAnyBox);
     QTest::mouseClick(Cmd()->CmdSave, Qt::LeftButton);
     const qint64 generationAtEnd = GenerationCount;
-    const TerrainArray atEnd = CopyOfTerrain();
+    const TerrainArray atEnd = Terrain.Copy();
     Cmd()->Timer1->SetEnabled(false);
     QCoreApplication::processEvents(); // a click kept back would run now
-    const TerrainArray afterwards = CopyOfTerrain();
+    const TerrainArray afterwards = Terrain.Copy();
     Cmd()->CmdErase->removeEventFilter(&paintCount);
     zoom->hide();
     const QString written = dir.filePath(picture ? "held.bmp" : "held.kox");
