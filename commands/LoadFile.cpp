@@ -20,6 +20,7 @@
 #include <QFileInfo>
 
 #include <exception>
+#include <new>
 #include <vector>
 
 namespace MdlGame {
@@ -150,6 +151,14 @@ FileKind KindOfFile(const QString &fileName)
 
 bool ReadFileAt(const QString &path, FileKind kind)
 {
+    // The terrain shown stays whole until the new one is read; its plane of two generations back
+    // only saves work at the next step, so it goes now, leaving room for the file and the new
+    // terrain.
+    try {
+        Terrain = Terrain.Copy();
+    } catch (const std::bad_alloc &) {
+        // Kept as it is; the reading may still find the room it needs.
+    }
     FileRead read;
     const BackgroundTask task { QStringLiteral("Chargement en cours…"), true };
     if (!RunInBackground(task, [&](const StopFlag &stop) { ReadOnWorker(kind, path, stop, read); }))
