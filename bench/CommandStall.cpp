@@ -4,7 +4,10 @@
 // and time spent in them does not count (their own event loop turns). Ends with the program's
 // peak resident memory.
 //
-//   jdlv_command_stall [size=32767]
+//   jdlv_command_stall [size=32767] [soup]
+//
+// With "soup", the random fill is replaced by a seeded soup made outside the measurement (the
+// literal fill takes half a minute at 32767 x 32767).
 
 #include "BenchSupport.h"
 #include "DesktopScreen.h"
@@ -27,6 +30,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <functional>
 
@@ -133,6 +137,7 @@ int main(int argc, char **argv)
     const Bench::DesktopSizedScreen screen;
     QApplication app(argc, argv);
     const int size = argc > 1 ? std::atoi(argv[1]) : 32767;
+    const bool soup = argc > 2 && std::strcmp(argv[2], "soup") == 0;
     QTemporaryDir folder;
     Files::SetProgramDirectory(folder.path());
 
@@ -154,7 +159,12 @@ int main(int argc, char **argv)
              cmd->TxtDimY->setText(side);
              cmd->CmdResize->click();
          } },
-        { "Répartir aléatoirement", {}, [&] { cmd->CmdRandom->click(); } },
+        { soup ? "(soup, not a command)" : "Répartir aléatoirement", {}, [&] {
+             if (!soup)
+                 return cmd->CmdRandom->click();
+             Bench::FillSoup(MdlGame::Terrain);
+             MdlGame::RefreshViews();
+         } },
         { "Pas à pas", {}, [&] { cmd->CmdRestart->click(); } },
         { "Pas à pas", {}, [&] { cmd->CmdRestart->click(); } },
         { "Enregistrer, plain", { "plain", "Non", "Non" }, [&] { cmd->CmdSave->click(); } },
@@ -186,8 +196,9 @@ int main(int argc, char **argv)
         meter.Start();
         command.run();
         const double stall = meter.StopMs();
-        std::printf("%-26s longest stall %8.1f ms, whole command %8.1f ms, %lld live%s\n",
-            command.name, stall, double(total.nsecsElapsed()) / 1e6,
+        const QString name = QString::fromUtf8(command.name);
+        std::printf("%s longest stall %8.1f ms, whole command %8.1f ms, %lld live%s\n",
+            name.leftJustified(26).toUtf8().constData(), stall, double(total.nsecsElapsed()) / 1e6,
             static_cast<long long>(MdlGame::Terrain.LiveCount()),
             answers.Empty() ? "" : " (boxes left unanswered)");
         std::fflush(stdout);
