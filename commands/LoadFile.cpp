@@ -159,6 +159,8 @@ bool ReadFileAt(const QString &path, FileKind kind)
     } catch (const std::bad_alloc &) {
         // Kept as it is; the reading may still find the room it needs.
     }
+    if (kind == FileKind::Picture)
+        Pict().Release(); // what an earlier use might have left is not needed during the decoding
     FileRead read;
     const BackgroundTask task { QStringLiteral("Chargement en cours…"), true };
     if (!RunInBackground(task, [&](const StopFlag &stop) { ReadOnWorker(kind, path, stop, read); }))
