@@ -1,22 +1,45 @@
 #include "Formats.h"
 
 #include "CellList.h"
-#include "MdlGame.h"
 #include "Gzip.h"
+#include "MdlGame.h"
 #include "PatternFormats.h"
 #include "PatternIo.h"
 #include "Picture.h"
+#include "SaveCodec.h"
 #include "WholeFiles.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
+#include <cstdint>
 
 namespace Cli {
 
 namespace {
 
+bool IsGzip(QByteArrayView head)
+{
+    return head.size() >= 2 && std::uint8_t(head[0]) == 0x1F && std::uint8_t(head[1]) == 0x8B;
+}
+
+// Only as much of the file as its header says it holds: a huge or sparse file whose header
+// asks for little costs little, and one shorter than its header asks is refused unread.
+Files::ExtentOf ByHeader(Codec::ByteRange (*extent)(QByteArrayView head))
+{
+    return [extent](QByteArrayView head) -> std::optional<Files::Extent> {
+        if (IsGzip(head))
+            return std::nullopt; // its length says nothing until it is expanded
+        const Codec::ByteRange range = extent(head);
+        return Files::Extent { range.minimum, range.maximum };
+    };
+}
+
 Codec::ReadResult ReadSaveFile(const QString &path, const ReadOptions &, Codec::MessageSink &sink)
 {
-    return Codec::ReadSaveFile(Patterns::GunzipIfCompressed(ReadAll(path)), sink);
+    const QByteArray bytes
+        = Files::ReadInput(path, Codec::SaveFileHeaderSize, ByHeader(Codec::SaveFileExtent));
+    return Codec::ReadSaveFile(Patterns::GunzipIfCompressed(bytes), sink);
 }
 
 // A name that tells nothing: a save file by its signature, else a pattern by its first lines.
@@ -26,8 +49,8 @@ Codec::ReadResult ReadByContent(
     const QByteArray bytes = Patterns::GunzipIfCompressed(ReadAll(path));
     if (bytes.startsWith("Kotrab")) {
         if (options.size || options.at)
-            throw Patterns::PatternError(QStringLiteral(
-                "sauvegarde : --size et --at ne valent que pour un motif."));
+            throw Patterns::PatternError(
+                QStringLiteral("sauvegarde : --size et --at ne valent que pour un motif."));
         return Codec::ReadSaveFile(bytes, sink);
     }
     MdlGame::Terrain = Patterns::Place(Patterns::ReadPatternFile(path, bytes), options);
@@ -36,15 +59,25 @@ Codec::ReadResult ReadByContent(
 
 Codec::ReadResult ReadPicture(const QString &path, const ReadOptions &, Codec::MessageSink &)
 {
-    Codec::ImportImage(Codec::DecodePicture(ReadAll(path)));
+    Codec::ImportImage(Codec::DecodePicture(
+        Files::ReadInput(path, Codec::PictureHeadSize, ByHeader(Codec::PictureExtent))));
     return Codec::ReadResult::Loaded;
 }
 
 Codec::ReadResult ReadCellList(const QString &path, const ReadOptions &, Codec::MessageSink &)
 {
-    QFile file(path);
-    Files::OpenForReading(file, Files::Sources::AlsoPipes);
-    Codec::ReadCellList(file);
+    // A regular file is read a chunk at a time; a pipe's writer must be seen before anything
+    // is read, so a pipe is taken whole first.
+    if (QFileInfo(path).isFile()) {
+        QFile file(path);
+        Files::OpenForReading(file);
+        Codec::ReadCellList(file);
+    } else {
+        QByteArray bytes = ReadAll(path);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        Codec::ReadCellList(buffer);
+    }
     return Codec::ReadResult::Loaded;
 }
 
@@ -82,7 +115,7 @@ QString WithoutGz(const QString &path)
 
 QByteArray ReadAll(const QString &path)
 {
-    return Files::ReadWholeFile(path, Files::Sources::AlsoPipes);
+    return Files::ReadInput(path);
 }
 
 const QList<Format> &Formats()
@@ -123,8 +156,8 @@ const Format *OutputFormat(const QString &path)
     return nullptr;
 }
 
-QByteArray Encode(const QString &path, const MdlGame::TerrainArray &terrain,
-    const WriteOptions &options)
+QByteArray Encode(
+    const QString &path, const MdlGame::TerrainArray &terrain, const WriteOptions &options)
 {
     const QByteArray bytes = OutputFormat(path)->write(terrain, options);
     return Gzipped(path) ? Patterns::Gzip(bytes) : bytes;
@@ -154,8 +187,9 @@ QStringList FormatsHelp()
             outputs << QStringList();
         }
         if (format.read)
-            inputs[i] << (format.inputEnding.isEmpty() ? QStringLiteral("toute autre fin")
-                                                       : QStringLiteral("fin en ") + format.inputEnding);
+            inputs[i] << (format.inputEnding.isEmpty()
+                    ? QStringLiteral("toute autre fin")
+                    : QStringLiteral("fin en ") + format.inputEnding);
         if (format.write && !format.outputEnding.isEmpty())
             outputs[i] << QStringLiteral("fin en ") + format.outputEnding;
     }
@@ -165,8 +199,9 @@ QStringList FormatsHelp()
     for (qsizetype i = 0; i < names.size(); ++i)
         lines << QStringLiteral("  %1 : lue pour INPUT %2, écrite pour OUTPUT %3")
                      .arg(names[i], either(inputs[i]), either(outputs[i]));
-    lines << QStringLiteral("  Un fichier gzip est lu décompressé quel que soit son nom ; un nom de "
-                            "sortie finissant par .gz (gun.rle.gz) est écrit compressé.");
+    lines << QStringLiteral(
+        "  Un fichier gzip est lu décompressé quel que soit son nom ; un nom de "
+        "sortie finissant par .gz (gun.rle.gz) est écrit compressé.");
     return lines;
 }
 

@@ -7,10 +7,12 @@
 #include "RunTimeError.h"
 #include "WholeFiles.h"
 
+#include <QElapsedTimer>
 #include <cstdio>
 #include <functional>
 #include <new>
 #include <optional>
+#include <unistd.h>
 
 namespace Cli {
 
@@ -30,9 +32,25 @@ QString OutOfMemory()
 }
 
 // UTF-8 whatever the locale says, one line at a time.
+// Control characters as \xHH: a message quotes bytes of a file, and a file must not be able to
+// drive the terminal (escape sequences, bells) through it.
+QString Escaped(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            shown += QStringLiteral("\\x")
+                + QString::number(c.unicode(), 16).rightJustified(2, QLatin1Char('0')).toUpper();
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 void Line(std::FILE *stream, const QString &text)
 {
-    const QByteArray bytes = text.toUtf8() + '\n';
+    const QByteArray bytes = (stream == stderr ? Escaped(text) : text).toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
     std::fflush(stream);
 }
@@ -187,18 +205,81 @@ private:
 };
 
 // Steps as asked: N generations, or until the terrain repeats itself (at most N when given).
+// "1 h 02 min 03 s", for the progress line.
+QString Duration(double seconds)
+{
+    if (!(seconds < 1e15))
+        return QStringLiteral("plus de 30 millions d'années");
+    auto left = qint64(seconds);
+    const qint64 days = left / 86400;
+    left %= 86400;
+    QString text = days > 0 ? QStringLiteral("%1 j ").arg(days) : QString();
+    return text
+        + QStringLiteral("%1 h %2 min %3 s")
+              .arg(left / 3600)
+              .arg(left / 60 % 60, 2, 10, QLatin1Char('0'))
+              .arg(left % 60, 2, 10, QLatin1Char('0'));
+}
+
+// A line on the terminal, rewritten in place, for runs longer than a second: a run of a
+// billion generations otherwise gives no sign of life. Never on a pipe or in a file, where
+// it would only be noise in what a script reads.
+class Progress
+{
+public:
+    explicit Progress(qint64 limit)
+        : limit_(limit)
+        , shown_(::isatty(STDERR_FILENO) == 1)
+    {
+        started_.start();
+    }
+    ~Progress()
+    {
+        if (written_)
+            std::fputs("\r\x1b[K", stderr);
+    }
+    Progress(const Progress &) = delete;
+    Progress &operator=(const Progress &) = delete;
+
+    void Done(qint64 generations)
+    {
+        // The clock is read once in a while: a step of a small terrain takes less than it.
+        if (!shown_ || (generations & 255) != 0 || started_.elapsed() < nextAt_)
+            return;
+        nextAt_ = started_.elapsed() + 500;
+        const double rate = generations / (started_.elapsed() / 1000.0);
+        QString line
+            = QStringLiteral("%1 générations, %2 générations/s").arg(generations).arg(qint64(rate));
+        if (limit_ >= 0)
+            line += QStringLiteral(", reste %1").arg(Duration((limit_ - generations) / rate));
+        const QByteArray bytes = ("\r\x1b[K" + line).toUtf8();
+        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
+        std::fflush(stderr);
+        written_ = true;
+    }
+
+private:
+    qint64 limit_;
+    bool shown_;
+    bool written_ = false;
+    QElapsedTimer started_;
+    qint64 nextAt_ = 1000;
+};
+
 void Simulate(const Options &options, PopulationCsv *population)
 {
     MdlGame::RestartAnalysis();
     if (population)
         population->Add(MdlGame::GenerationCount, MdlGame::Terrain.LiveCount());
     const qint64 limit = options.generations.value_or(options.untilSettled ? -1 : 0);
+    Progress progress(limit);
     for (qint64 i = 0; limit < 0 || i < limit; ++i) {
         if (options.untilSettled && MdlGame::Settled())
             break;
         MdlGame::NextGeneration();
         if (population)
             population->Add(MdlGame::LastStep().generation, MdlGame::LastStep().live);
+        progress.Done(i + 1);
     }
 }
 

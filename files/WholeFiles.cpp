@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <limits>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,6 +72,101 @@ QByteArray ReadWholeFile(const QString &path, Sources sources)
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw ReadError();
+    return bytes;
+}
+
+namespace {
+
+// Up to count more bytes from fd appended to bytes; fewer only at the end of the file.
+void ReadMore(int fd, QByteArray &bytes, qint64 count)
+{
+    constexpr qint64 Chunk = 1 << 20;
+    while (count > 0) {
+        const qsizetype at = bytes.size();
+        const qint64 step = std::min(count, Chunk);
+        bytes.resize(at + qsizetype(step));
+        const ssize_t got = ::read(fd, bytes.data() + at, std::size_t(step));
+        if (got < 0 && errno == EINTR) {
+            bytes.resize(at);
+            continue;
+        }
+        if (got < 0)
+            throw ReadError();
+        bytes.resize(at + qsizetype(got));
+        if (got == 0)
+            return;
+        count -= got;
+    }
+}
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd)
+        : fd_(fd)
+    { }
+    ~Descriptor() { ::close(fd_); }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// A FIFO opened without waiting reads its end at once when nobody writes to it, and says "try
+// again" while a writer is there with nothing written yet. What the probe reads is kept.
+void RefusePipeWithoutWriter(int fd, QByteArray &bytes)
+{
+    char first = 0;
+    ssize_t got;
+    do
+        got = ::read(fd, &first, 1);
+    while (got < 0 && errno == EINTR);
+    if (got == 0)
+        throw RunTimeError(ErrorCode::PathFileAccess, "Tube sans écrivain");
+    if (got < 0 && errno != EAGAIN)
+        throw ReadError();
+    if (got == 1)
+        bytes.append(first);
+    // A writer is there: wait for what it writes, to its end.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+}
+
+} // namespace
+
+QByteArray ReadInput(const QString &path, qsizetype headBytes, const ExtentOf &extentOf)
+{
+    const int opened
+        = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (opened < 0)
+        throw OpenErrorOf(errno);
+    const Descriptor fd(opened);
+    struct stat status = {};
+    if (::fstat(fd.Get(), &status) != 0 || S_ISDIR(status.st_mode) || S_ISCHR(status.st_mode)
+        || S_ISBLK(status.st_mode))
+        throw RunTimeError(ErrorCode::PathFileAccess);
+    QByteArray bytes;
+    const bool regular = S_ISREG(status.st_mode);
+    if (!regular)
+        RefusePipeWithoutWriter(fd.Get(), bytes);
+    else
+        ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
+    if (!extentOf) {
+        ReadMore(fd.Get(), bytes, std::numeric_limits<qint64>::max());
+        return bytes;
+    }
+    ReadMore(fd.Get(), bytes, headBytes - bytes.size());
+    const std::optional<Extent> extent = extentOf(bytes);
+    if (!extent) {
+        ReadMore(fd.Get(), bytes, std::numeric_limits<qint64>::max());
+        return bytes;
+    }
+    // Too short for what its header says: its reader refuses it from the head alone, with the
+    // format's own message.
+    if (regular && status.st_size < extent->minimum)
+        return bytes;
+    ReadMore(fd.Get(), bytes, extent->maximum - bytes.size());
     return bytes;
 }
 

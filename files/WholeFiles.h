@@ -7,8 +7,10 @@
 #include "RunTimeError.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFileDevice>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QFile;
@@ -31,6 +33,24 @@ void OpenForReading(QFile &file, Sources sources = Sources::RegularFiles);
 
 // The whole content of the file at path. Throws RunTimeError (a failed read is DeviceIo).
 QByteArray ReadWholeFile(const QString &path, Sources sources = Sources::RegularFiles);
+
+// How many bytes a whole file needs, as its first bytes tell: the body of a file shorter than
+// minimum is not read, and no more than maximum is ever read.
+struct Extent
+{
+    qint64 minimum = 0;
+    qint64 maximum = 0;
+};
+// From the first bytes of a file (fewer when it is shorter); nothing: the whole file is read.
+using ExtentOf = std::function<std::optional<Extent>(QByteArrayView head)>;
+
+// The runner's input at path. A regular file, or a pipe that has a writer (standard input
+// through /dev/stdin), read to its end; a FIFO that nobody writes to is refused at once rather
+// than waited on, and so are devices and directories. With headBytes and extentOf, the first
+// headBytes bytes are read, then only as many more as extentOf says. Throws RunTimeError:
+// FileNotFound, PermissionDenied, PathFileAccess, DeviceIo. A regular file shorter than the
+// minimum gives its head only, for its reader to refuse.
+QByteArray ReadInput(const QString &path, qsizetype headBytes = 0, const ExtentOf &extentOf = {});
 
 // The run-time error for a read that failed once the file was open.
 MdlGame::RunTimeError ReadError();

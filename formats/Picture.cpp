@@ -1,7 +1,7 @@
 #include "Picture.h"
 
-#include "MdlGame.h"
 #include "BitBand.h"
+#include "MdlGame.h"
 #include "RowBand.h"
 #include "RunTimeError.h"
 #include "TerrainSize.h"
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace Codec {
 
@@ -139,6 +140,48 @@ bool IsDead(QRgb pixel)
 }
 
 } // namespace
+
+ByteRange PictureExtent(QByteArrayView head)
+{
+    const ByteRange given { 0, head.size() };
+    try {
+        const std::uint32_t dataOffset = Le(head, 10, 4);
+        const std::uint32_t infoSize = Le(head, 14, 4);
+        if (head.size() < 2 || head[0] != 'B' || head[1] != 'M')
+            return given;
+        std::int64_t width = 0, height = 0;
+        std::uint32_t bitsPerPixel = 0, compression = 0, imageSize = 0;
+        if (infoSize == 12) {
+            width = Le(head, 18, 2);
+            height = Le(head, 20, 2);
+            bitsPerPixel = Le(head, 24, 2);
+        } else if (infoSize >= 40) {
+            width = std::int32_t(Le(head, 18, 4));
+            height = std::int32_t(Le(head, 22, 4));
+            bitsPerPixel = Le(head, 28, 2);
+            compression = Le(head, 30, 4);
+            imageSize = Le(head, 34, 4);
+        } else {
+            return given;
+        }
+        if (width <= 0 || height == 0)
+            return given;
+        if (compression == 1 || compression == 2) {
+            const std::int64_t length = std::int64_t(dataOffset) + imageSize;
+            return { length, length };
+        }
+        if (!IsPixelDepth(bitsPerPixel))
+            return given;
+        const std::int64_t rows = std::abs(height);
+        const std::int64_t rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
+        if (rowBytes > (std::numeric_limits<std::int64_t>::max() - dataOffset) / rows)
+            return given;
+        const std::int64_t length = std::int64_t(dataOffset) + rowBytes * rows;
+        return { length, length };
+    } catch (const RunTimeError &) {
+        return given; // too short to hold the fields
+    }
+}
 
 QImage DecodePicture(QByteArrayView bytes)
 {

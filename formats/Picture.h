@@ -3,6 +3,7 @@
 // Terrains as pictures, one pixel per cell: pure black, whatever its alpha, is a dead cell, any
 // other colour a live one; an exported picture is exactly black and white.
 
+#include "ByteRange.h"
 #include "Terrain.h"
 
 #include <QByteArray>
@@ -17,6 +18,12 @@ using MdlGame::TerrainArray;
 // format included, and for a BMP shorter than its header says (which Qt would fill with
 // garbage).
 QImage DecodePicture(QByteArrayView bytes);
+
+// From the first bytes of a BMP file (PictureHeadSize, fewer when the file is shorter): how long
+// the whole file is, its pixel array included. Anything not a BMP header, or sizes that no file
+// could hold, need nothing beyond the bytes given.
+ByteRange PictureExtent(QByteArrayView head);
+constexpr int PictureHeadSize = 54;
 
 // ResizeTerrain to the image's size, then each cell's Current from its pixel's colour (never its
 // palette index). Throws MdlGame::RunTimeError for a null image or a size outside 1 to 32767

@@ -435,6 +435,30 @@ ReaderMessage DamagedRowMessage(int rowNumber)
         QStringLiteral("Ligne corrompue"), BoxIcon::Information };
 }
 
+ByteRange SaveFileExtent(QByteArrayView head)
+{
+    const ByteRange headerOnly { 0, std::min<std::int64_t>(head.size(), HeaderSize) };
+    if (head.size() < HeaderSize)
+        return headerOnly;
+    std::uint8_t check = 0xFF;
+    for (int i = 0; i < HeaderSize; ++i)
+        check ^= std::uint8_t(head[i]);
+    const int version = std::uint8_t(head[7]);
+    const std::int64_t dimX = std::uint8_t(head[8]) * 256 + std::uint8_t(head[9]);
+    const std::int64_t dimY = std::uint8_t(head[10]) * 256 + std::uint8_t(head[11]);
+    if (check != 0 || (version != 1 && version != 2) || dimX < 1 || dimY < 1 || dimX > MaxDimension
+        || dimY > MaxDimension)
+        return headerOnly;
+    const std::int64_t rowBytes = (dimX + 7) / 8;
+    if (version == 1) {
+        const std::int64_t length = HeaderSize + dimY * (rowBytes + 1);
+        return { length, length };
+    }
+    // Digits: at least one per eight cells and the check, at most one per cell and the check.
+    return { HeaderSize + (dimY * (rowBytes + 1) + 1) / 2,
+        HeaderSize + (dimY * (dimX + 1) + 1) / 2 };
+}
+
 QString ToBinaryDigits(int value, int digits)
 {
     const QString padded = QString::number(unsigned(value), 2).rightJustified(8, u'0');

@@ -4,6 +4,7 @@
 // one bit per cell) or compressed (version 2, runs of at most eight cells as 4-bit digits).
 
 #include "BoxIcon.h"
+#include "ByteRange.h"
 #include "Terrain.h"
 
 #include <QByteArray>
@@ -45,6 +46,13 @@ enum class ReadResult { Loaded, Refused };
 // and more, for cells that cannot be allocated and for a file that ends too early; all three
 // are found before the terrain is touched. Never reads outside bytes.
 ReadResult ReadSaveFile(QByteArrayView bytes, MessageSink &sink);
+
+// From the first bytes of a save file (its 13-byte header, fewer when the file is shorter): how
+// long the whole file can be. Exact for a plain body; for a compressed one, from a body of
+// runs of eight cells to one of single cells. A header the reader refuses, or dimensions it
+// does not take, need nothing beyond the header.
+ByteRange SaveFileExtent(QByteArrayView head);
+constexpr int SaveFileHeaderSize = 13;
 
 // The last `digits` characters of value's binary notation padded with "0" to eight characters:
 // ToBinaryDigits(5, 8) is "00000101".

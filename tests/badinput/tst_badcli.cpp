@@ -6,6 +6,7 @@
 
 #include <QtTest>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace CliTest;
@@ -29,6 +30,7 @@ enum Setup {
     AddressSpaceLimit, // the row's bytes, read in 224 MiB of address space
     SparseHuge, // 2 GiB of holes, read in 224 MiB of address space
     Pipe, // the row's bytes through a pipe, as standard input
+    Fifo, // a FIFO that nobody opens for writing
 };
 
 } // namespace
@@ -118,8 +120,15 @@ private slots:
             << QStringList { General(7, "Mémoire insuffisante") } << "";
         row("a save file through a pipe is read to its end", Pipe, "/dev/stdin")
             << Header(2, 3, 2) + QByteArray::fromHex("E1F0") << 0 << none << "live=3 generation=0";
-        row("a picture larger than memory", SparseHuge, "holes.bmp")
-            << noBytes << 1 << QStringList { General(7, "Mémoire insuffisante") } << "";
+        row("a FIFO nobody writes to: refused at once, not waited on", Fifo, "fifo.kox")
+            << noBytes << 1 << QStringList { General(75, "Tube sans écrivain") } << "";
+        // Read only as far as their headers say: the holes are never read into memory.
+        row("2 GiB of holes named like a picture", SparseHuge, "holes.bmp")
+            << noBytes << 1 << QStringList { picture } << "";
+        row("2 GiB of holes behind a small picture's header", SparseHuge, "small.bmp")
+            << bmp << 0 << none << "live=9 generation=0";
+        row("2 GiB of holes behind a small save's header", SparseHuge, "small.kox")
+            << Header(1, 3, 1) + QByteArray::fromHex("E01F") << 0 << none << "live=3 generation=0";
     }
 
     void run()
@@ -145,12 +154,16 @@ private slots:
         case DanglingLink:
             QCOMPARE(::symlink("nowhere.kox", path.constData()), 0);
             break;
+        case Fifo:
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+            break;
         case LinkToZero:
             QCOMPARE(::symlink("/dev/zero", path.constData()), 0);
             break;
         case SparseHuge: {
             QFile file(Path(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), bytes.size());
             QVERIFY(file.resize(qint64(2) << 30));
             break;
         }
@@ -176,6 +189,20 @@ private slots:
         QCOMPARE(outcome.out.isEmpty() ? QString() : outcome.out.back(), out);
         if (exitCode != 0)
             QCOMPARE(Contents("out.kox"), QByteArray("old"));
+    }
+
+    // A message that quotes the file's bytes shows its control characters escaped: a file
+    // cannot drive the terminal (colours, bells, NUL) through the runner's messages.
+    void controlCharactersEscaped()
+    {
+        Write("esc.rle", QByteArray("x = 3, y = 1, rule = B3/S\x1b[31mRED\x07\x00\n3o!\n", 40));
+        const Outcome outcome = Run({ "run", "esc.rle" });
+        QCOMPARE(outcome.exitCode, 1);
+        QCOMPARE(outcome.err.size(), 1);
+        const QString line = outcome.err[0];
+        QVERIFY2(line.contains("\\x1B[31mRED\\x07\\x00"), qPrintable(line));
+        for (const QChar c : line)
+            QVERIFY2(c.category() != QChar::Other_Control, qPrintable(line));
     }
 };
 

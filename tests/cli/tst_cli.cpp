@@ -6,15 +6,20 @@
 #include "SmallPng.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <poll.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace CliTest;
 using namespace CodecTest;
@@ -314,6 +319,59 @@ private slots:
             qPrintable(outcome.err[0]));
         QCOMPARE(Contents("out.txt"), "an older file");
 #endif
+    }
+
+    // A run that lasts shows how far it is on a terminal, and nothing on a pipe.
+    void progressOnATerminalOnly_data()
+    {
+        QTest::addColumn<bool>("terminal");
+        QTest::newRow("standard error a terminal") << true;
+        QTest::newRow("standard error a pipe") << false;
+    }
+    void progressOnATerminalOnly()
+    {
+        QFETCH(bool, terminal);
+        Write("blinker.kox", SaveFile(Blinker));
+        int master = -1, slave = -1;
+        if (terminal)
+            QCOMPARE(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        if (terminal)
+            process.setChildProcessModifier([slave] { ::dup2(slave, STDERR_FILENO); });
+        process.start(JDLV_CLI_PATH, { "run", "blinker.kox", "-n", "9223372036854775807" });
+        QVERIFY(process.waitForStarted());
+        QByteArray shown;
+        if (terminal) {
+            ::close(slave);
+            // Lines come after the first second, every half second.
+            QDeadlineTimer deadline(10000);
+            while (!shown.contains("générations/s") && !deadline.hasExpired()) {
+                pollfd ready { master, POLLIN, 0 };
+                if (::poll(&ready, 1, 100) == 1) {
+                    char buffer[256];
+                    const ssize_t got = ::read(master, buffer, sizeof buffer);
+                    if (got > 0)
+                        shown.append(buffer, got);
+                }
+            }
+        } else {
+            QTest::qWait(2500);
+            shown = process.readAllStandardError();
+        }
+        process.kill();
+        process.waitForFinished();
+        if (master >= 0)
+            ::close(master);
+        if (terminal) {
+            QVERIFY2(shown.startsWith("\r\x1b[K"), shown.constData());
+            QVERIFY2(QRegularExpression("\\d+ générations, \\d+ générations/s, reste ")
+                         .match(QString::fromUtf8(shown))
+                         .hasMatch(),
+                shown.constData());
+        } else {
+            QCOMPARE(shown, QByteArray());
+        }
     }
 
     void badArguments_data()
