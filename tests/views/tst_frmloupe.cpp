@@ -139,6 +139,9 @@ private slots:
     {
         FrmLoupe *zoom = FrmLoupe::Instance();
         zoom->Timer1_Timer();
+        // The placement reads the frame from the window's geometry: every resize that is on its
+        // way back from a real X server has to be in first.
+        SettleWindowSystem();
         Toolkit::MoveForm(zoom, 0, 0, 16 * 9 + 15, 16 * 4 + 15);
         QVERIFY(zoom->Timer1.isActive());
         zoom->Timer1_Timer();
