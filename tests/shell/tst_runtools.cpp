@@ -7,6 +7,7 @@
 #include "FrmLoupe.h"
 #include "FrmPopulation.h"
 #include "Main.h"
+#include "PatternExchange.h"
 #include "MdlGame.h"
 #include "RunTools.h"
 #include "ProgramFolder.h"
@@ -90,7 +91,7 @@ class TestRunTools : public QObject
 
     QTemporaryDir dir;
 
-    // Runs one action of a sequence: "click X,Y", "step N", "erase", "random", "dims WxH" (typed
+    // Runs one action of a sequence: "click X,Y", "paste" (a row of three), "step N", "erase", "random", "dims WxH" (typed
     // into the boxes), "validate",
     // "load NAME", "undo N", "redo N", "reset", "zoom X,Y" (moves the zoom area), "mark NAME".
     void Do(const QString &action, QMap<QString, Observed> &marks)
@@ -137,6 +138,10 @@ class TestRunTools : public QObject
             });
             LoadFile();
             QCOMPARE(driver.Pending(), 0);
+        } else if (verb == "paste") {
+            const std::int64_t before = Terrain.LiveCount();
+            QVERIFY(PastePattern("x = 3, y = 1\n3o!"));
+            QCOMPARE(Terrain.LiveCount(), before + 3);
         } else if (verb == "undo") {
             for (int i = 0; i < count; ++i)
                 UndoEdit();
@@ -213,6 +218,9 @@ private slots:
             << QStringList { "click 50,50", "mark A", "load pair.txt", "undo" } << "A";
         QTest::newRow("load redone")
             << QStringList { "load pair.txt", "mark B", "undo", "redo" } << "B";
+        QTest::newRow("paste undone") << QStringList { "click 1,1", "mark A", "paste", "undo" } << "A";
+        QTest::newRow("paste redone")
+            << QStringList { "paste", "mark B", "undo", "redo" } << "B";
         QTest::newRow("a new edit drops what could be redone")
             << QStringList { "click 1,1", "undo", "click 2,2", "mark B", "redo" } << "B";
         QTest::newRow("undo past the first edit does nothing")
