@@ -36,6 +36,10 @@ FileKind KindOfFile(const QString &fileName);
 // cancelled or declined the edit. Throws the reader's RunTimeError.
 bool ReadFileAt(const QString &path, FileKind kind);
 
+// After the terrain was replaced whole (a load, a random fill): maps the memory its first step
+// will write, off this thread, so that the step does not stall the windows doing it.
+void PrepareFirstStep();
+
 // Exports the terrain through Pict as name + ".bmp" in the program directory, white alive and
 // black dead. Throws RunTimeError.
 void ExportPicture(const QString &name);

@@ -149,6 +149,12 @@ FileKind KindOfFile(const QString &fileName)
     return FileKind::SaveFile;
 }
 
+void PrepareFirstStep()
+{
+    RunInBackground({ QStringLiteral("Préparation du terrain…"), false },
+        [](const StopFlag &) { Terrain.MapNextPlane(); });
+}
+
 bool ReadFileAt(const QString &path, FileKind kind)
 {
     // The terrain shown stays whole until the new one is read; its plane of two generations back
@@ -180,8 +186,10 @@ bool ReadFileAt(const QString &path, FileKind kind)
     MessageBoxSink sink;
     for (const Codec::ReaderMessage &message : read.messages)
         sink.Show(message);
-    if (read.resized)
+    if (read.resized) {
         ReplaceTerrain(std::move(read.terrain));
+        PrepareFirstStep();
+    }
     if (read.error)
         std::rethrow_exception(read.error);
     if (kind != FileKind::SaveFile)

@@ -11,6 +11,9 @@
 #include <new>
 #include <utility>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace MdlGame {
 
 namespace {
@@ -252,6 +255,22 @@ bool TerrainArray::AnyAlive(int x0, int y0, int x1, int y1) const
         }
     }
     return false;
+}
+
+void TerrainArray::MapNextPlane() const
+{
+#ifdef MADV_POPULATE_WRITE
+    if (!plane_[0])
+        return;
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(plane_[current_ ^ 1]);
+    const std::uintptr_t end = begin + planeWords_ * sizeof(std::uint64_t);
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t last = end / page * page;
+    // An older kernel refuses it; the step then maps the pages itself.
+    if (last > first)
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE);
+#endif
 }
 
 void TerrainArray::Clear()

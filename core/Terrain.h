@@ -105,6 +105,13 @@ public:
     // the tile's cells repeat with period 1 or 2.
     const std::uint8_t *ChangedTiles() const { return changed_.data(); }
 
+    // Maps the memory of the plane the next step writes, without changing it. A plane fresh
+    // from the system (a new, copied or loaded terrain) is otherwise mapped page by page during
+    // that step, each page read before it is written, which costs the step several times its own
+    // work and every core a flush of its address cache. Safe while other threads read the cells;
+    // only a hint where the system does not offer it.
+    void MapNextPlane() const;
+
     // Kills every cell. An already empty terrain is left as it is, without a pass.
     void Clear();
 

@@ -234,10 +234,12 @@ void FrmCmd::CmdRandom_Click()
     }
     if (!MdlGame::BeginEdit())
         return;
-    if (copied)
+    if (copied) {
         MdlGame::ApplyRandomFill(std::move(fill));
-    else
+        MdlGame::PrepareFirstStep();
+    } else {
         MdlGame::RandomFill();
+    }
     MdlGame::ShowCounters();
 }
 

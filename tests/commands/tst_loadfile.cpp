@@ -421,11 +421,13 @@ void TestLoadFile::readOffTheInterfaceThread()
     TimerHost host;
     TestSupport::HeldWorker held;
     bool cancelOffered = false;
+    bool acted = false;
     QStringList seenWhileHeld;
     TestSupport::WhileWorking watch([&](int tick) {
         QWidget *box = TestSupport::ShownProgressBox();
-        if (!box || tick < 10)
+        if (!box || tick < 10 || acted)
             return;
+        acted = true; // the reading; what follows it (readying the first step) is not asked
         QAbstractButton *button = TestSupport::BoxDriver::FindButton(box, "Annuler");
         cancelOffered = button != nullptr;
         seenWhileHeld << TerrainRows().join('|');

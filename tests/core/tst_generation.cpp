@@ -37,6 +37,41 @@ class TestGeneration : public QObject
 private slots:
     void init() { GenerationCount = 0; }
 
+    // Mapping the plane the next step writes must leave both planes as they were, whether it is
+    // fresh or holds the generation before (which the step compares against).
+    void mappingTheNextPlaneChangesNothing_data()
+    {
+        QTest::addColumn<int>("stepsBefore");
+        QTest::newRow("fresh terrain") << 0;
+        QTest::newRow("after one step") << 1;
+        QTest::newRow("after five steps") << 5;
+    }
+    void mappingTheNextPlaneChangesNothing()
+    {
+        QFETCH(int, stepsBefore);
+        const auto make = [stepsBefore] {
+            TerrainArray terrain(333, 211);
+            std::uint32_t state = 2026;
+            for (int x = 0; x < terrain.DimX(); ++x)
+                for (int y = 0; y < terrain.DimY(); ++y) {
+                    state = state * 1664525u + 1013904223u;
+                    terrain.Set(x, y, (state >> 30) == 0);
+                }
+            for (int i = 0; i < stepsBefore; ++i)
+                terrain.Step(2);
+            return terrain;
+        };
+        TerrainArray plain = make();
+        TerrainArray mapped = make();
+        mapped.MapNextPlane();
+        for (int generation = 0; generation < 6; ++generation) {
+            QCOMPARE(mapped.Step(2), plain.Step(2));
+            for (int x = 0; x < plain.DimX(); ++x)
+                for (int y = 0; y < plain.DimY(); ++y)
+                    QCOMPARE(mapped.Get(x, y), plain.Get(x, y));
+        }
+    }
+
     void step_data()
     {
         QTest::addColumn<int>("dimX");

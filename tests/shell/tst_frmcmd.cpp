@@ -765,6 +765,7 @@ void TstFrmCmd::randomFillOffTheInterfaceThread()
 
     TestSupport::HeldWorker held;
     bool cancelOffered = false;
+    bool acted = false;
     qint64 generationWhileHeld = -1;
     TestSupport::WhileWorking watch([&](int tick) {
         if (tick == 1) {
@@ -773,8 +774,9 @@ void TstFrmCmd::randomFillOffTheInterfaceThread()
             PostClick(Cmd()->CmdRestart, QPoint(5, 5));
         }
         QWidget *box = TestSupport::ShownProgressBox();
-        if (!box || tick < 20)
+        if (!box || tick < 20 || acted)
             return;
+        acted = true; // the fill; what follows it (readying the first step) is not asked
         QAbstractButton *button = TestSupport::BoxDriver::FindButton(box, "Annuler");
         cancelOffered = button != nullptr;
         if (cancel && button)
