@@ -2,6 +2,7 @@
 // glider and a settled ash; resizing.
 
 #include "BenchSupport.h"
+#include "FillDraws.h"
 #include "MdlGame.h"
 #include "StepKernel.h"
 #include "ThreadPool.h"
@@ -115,6 +116,31 @@ void AddAsh(int threads)
         ->Iterations(1000);
 }
 
+// The fill on an empty terrain: the placements one by one, and as the program makes them.
+void AddRandomFill(int dim, bool literal)
+{
+    const std::string name = "RandomFill empty " + Bench::Size(dim, dim);
+    Bench::Add({ .name = name + (literal ? " one by one" : ""),
+                   .baseline = literal ? "" : "RandomFill empty 16384x16384 one by one",
+                   .maxMs = literal ? 0.0 : 2000.0 },
+        [dim, literal](benchmark::State &state) {
+            SetRandomSeedClock([] { return 12345.5f; });
+            ResizeTerrain(dim, dim);
+            const FillDraws draws(77, dim, dim);
+            for (auto _ : state) {
+                if (literal)
+                    PlaceOneByOne(Terrain, 0, std::int64_t(dim) * dim / 4, draws);
+                else
+                    RandomFill();
+                state.PauseTiming();
+                ClearTerrain();
+                state.ResumeTiming();
+            }
+            SetRandomSeedClock({});
+        })
+        ->Iterations(literal ? 1 : 3);
+}
+
 void AddResize(int dim)
 {
     Bench::Add({ .name = "ResizeTerrain " + Bench::Size(dim, dim) }, [dim](benchmark::State &state) {
@@ -141,6 +167,9 @@ int main(int argc, char **argv)
     AddGlider(HardwareThreads());
     AddAsh(1);
     AddAsh(HardwareThreads());
+    AddRandomFill(16384, true);
+    AddRandomFill(16384, false);
+    AddRandomFill(32767, false);
     AddResize(16384);
     AddResize(32767);
     return Bench::Main(argc, argv);

@@ -1,25 +1,18 @@
+#include "FillDraws.h"
 #include "MdlGame.h"
 
 #include <bit>
 #include <chrono>
 #include <cmath>
 #include <ctime>
-#include <random>
+#include <algorithm>
 #include <stdexcept>
 
 namespace MdlGame {
 
 namespace {
 
-std::mt19937 generator;
 SecondsClock seedClock;
-
-// Single-precision draws from 0 included to 1 excluded: r * (DimX - 1) then always stays below
-// DimX - 1, so the start cell's column is at most DimX - 2.
-double Draw()
-{
-    return double(generator() >> 8) * (1.0 / 16777216.0);
-}
 
 void Advance(const TerrainArray &terrain, int &x, int &y)
 {
@@ -37,14 +30,32 @@ bool PlaceQuota(TerrainArray &terrain, const std::atomic<bool> *stop)
     const int dimX = terrain.DimX();
     const int dimY = terrain.DimY();
     const double quota = double(std::int64_t(dimX) * dimY) / 4.0;
-    generator.seed(std::bit_cast<std::uint32_t>(SecondsSinceMidnight()));
-    for (std::int64_t placement = 1; placement <= quota; ++placement) {
-        if (stop && (placement & 0xFFFF) == 0 && *stop)
+    const auto placements = std::int64_t(std::floor(quota));
+    const FillDraws draws(std::bit_cast<std::uint32_t>(SecondsSinceMidnight()), dimX, dimY);
+    // While no scan can find every other cell alive, the order of the placements does not
+    // matter, and they are made in one pass; otherwise one by one, for the start-over.
+    if (terrain.LiveCount() + placements < std::int64_t(terrain.CellCount()) - 1) {
+        if (!(stop && *stop))
+            terrain.PlaceInScanOrder(placements, draws, StepThreads());
+        return true;
+    }
+    for (std::int64_t k = 0; k < placements; k += 0x10000) {
+        if (stop && k > 0 && *stop)
             return true;
-        const double r1 = Draw();
-        const double r2 = Draw();
-        const int x0 = int(std::floor(r1 * (dimX - 1)));
-        const int y0 = int(std::floor(r2 * (dimY - 1)));
+        if (!PlaceOneByOne(terrain, k, std::min<std::int64_t>(placements, k + 0x10000), draws))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool PlaceOneByOne(
+    TerrainArray &terrain, std::int64_t first, std::int64_t end, const FillDraws &draws)
+{
+    for (std::int64_t k = first; k < end; ++k) {
+        const int x0 = draws.StartX(k);
+        const int y0 = draws.StartY(k);
         int x = x0;
         int y = y0;
         Advance(terrain, x, y);
@@ -57,8 +68,6 @@ bool PlaceQuota(TerrainArray &terrain, const std::atomic<bool> *stop)
     }
     return true;
 }
-
-} // namespace
 
 float SecondsSinceMidnight()
 {

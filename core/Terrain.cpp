@@ -1,5 +1,6 @@
 #include "Terrain.h"
 
+#include "BitTranspose.h"
 #include "StepKernel.h"
 #include "ThreadPool.h"
 #include "TileHash.h"
@@ -17,18 +18,6 @@
 namespace MdlGame {
 
 namespace {
-
-// Bit j of word i becomes bit i of word j: a 64 x 64 block of bits between columns and rows.
-void Transpose64(std::uint64_t *a)
-{
-    std::uint64_t m = 0x00000000FFFFFFFFull;
-    for (int j = 32; j != 0; j >>= 1, m ^= m << j)
-        for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
-            const std::uint64_t t = ((a[k] >> j) ^ a[k | j]) & m;
-            a[k] ^= t << j;
-            a[k | j] ^= t;
-        }
-}
 
 std::uint64_t LowBits(int count)
 {
@@ -220,9 +209,17 @@ void TerrainArray::ReadRows(int wy, std::uint64_t *rows, std::size_t stride) con
 
 void TerrainArray::WriteRows(int wy, const std::uint64_t *rows, std::size_t stride)
 {
+    live_[current_] += StoreRows(wy, rows, stride);
+    for (int tx = 0; tx < tileColumns_; ++tx)
+        Mark(Tile(tx, wy));
+}
+
+std::int64_t TerrainArray::StoreRows(int wy, const std::uint64_t *rows, std::size_t stride)
+{
     const int count = RowsIn(wy);
     std::uint64_t *words = plane_[current_] + Index(0, wy);
     std::uint64_t block[64];
+    std::int64_t delta = 0;
     for (int tx = 0; tx < tileColumns_; ++tx) {
         const std::uint64_t columns = LowBits(dimX_ - 64 * tx);
         for (int r = 0; r < count; ++r)
@@ -230,9 +227,14 @@ void TerrainArray::WriteRows(int wy, const std::uint64_t *rows, std::size_t stri
         std::fill(block + count, block + 64, std::uint64_t(0));
         Transpose64(block);
         std::memcpy(words + 64 * tx, block, sizeof block);
-        Recount(tx, wy);
-        Mark(Tile(tx, wy));
+        int population = 0;
+        for (std::uint64_t word : block)
+            population += std::popcount(word);
+        std::uint16_t &pop = tilePop_[current_][Tile(tx, wy)];
+        delta += population - pop;
+        pop = std::uint16_t(population);
     }
+    return delta;
 }
 
 bool TerrainArray::AnyAlive(int x0, int y0, int x1, int y1) const

@@ -9,6 +9,8 @@
 
 namespace MdlGame {
 
+class FillDraws;
+
 // The terrain's cells, one bit each, indexed (x, y) from 0.
 //
 // Layout: the rows are cut into word-rows of 64 cells (word-row wy holds y = 64 wy .. 64 wy + 63)
@@ -115,6 +117,15 @@ public:
     // Kills every cell. An already empty terrain is left as it is, without a pass.
     void Clear();
 
+    // Makes `placements` dead cells alive as the random fill places them one after the other:
+    // placement k takes the first dead cell in scan order (along each row, rows from the top,
+    // from the last cell on to the first) from the cell after its start cell (draws.StartX(k),
+    // draws.StartY(k)). Only for fills that can never find every other cell alive (live cells
+    // plus placements below CellCount() - 1): then which cells end alive depends only on the
+    // start cells, not on their order, so they are drawn first, counted, and the cells placed
+    // in one pass in scan order. Uses up to `threads` threads; same result for any number.
+    void PlaceInScanOrder(std::int64_t placements, const FillDraws &draws, int threads);
+
     // The next generation of every cell (B3/S23, dead beyond the border); returns the live
     // count. Same result for any number of threads; worker threads join in only when at least
     // minParallelTiles tiles changed (below that, waking them costs more than it saves).
@@ -144,6 +155,9 @@ private:
         rowChanged_[tile / std::size_t(tileColumns_)] = 1;
     }
     void MarkWords(int wy, int x0, int x1);
+    // WriteRows without the marks and the total: the change in live cells. Safe on distinct
+    // word-rows at once.
+    std::int64_t StoreRows(int wy, const std::uint64_t *rows, std::size_t stride);
     void Recount(int tx, int ty);
     // The hashes of the tiles edited since the last step, in the plane they were edited in.
     void RehashEdited();

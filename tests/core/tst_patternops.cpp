@@ -1,7 +1,9 @@
+#include "FillDraws.h"
 #include "MdlGame.h"
 #include "RecordingHost.h"
 
 #include <QTest>
+#include <random>
 #include <stdexcept>
 
 using namespace MdlGame;
@@ -118,6 +120,67 @@ private slots:
         for (int x = 0; x < 30; ++x)
             for (int y = 0; y < 20; ++y)
                 QCOMPARE(Terrain.Get(x, y), first.Get(x, y));
+    }
+
+    // The fill made in one pass in scan order against the placements one by one, from the same
+    // start cells, on empty and already filled terrains: the same cells every time.
+    void scanOrderFillMatchesOneByOne_data()
+    {
+        QTest::addColumn<int>("dimX");
+        QTest::addColumn<int>("dimY");
+        QTest::addColumn<double>("density");
+        QTest::addColumn<int>("threads");
+        const QList<QPair<int, int>> sizes { { 2, 2 }, { 3, 3 }, { 5, 5 }, { 10, 10 }, { 1, 9 },
+            { 1, 200 }, { 200, 1 }, { 7, 130 }, { 130, 7 }, { 64, 64 }, { 65, 129 },
+            { 200, 70 } };
+        int row = 0;
+        for (auto [dimX, dimY] : sizes)
+            for (double density : { 0.0, 0.3, 0.7 }) {
+                const int threads = (row++ % 3) * 7 + 1;
+                QTest::addRow("%d x %d, %g alive before, %d threads", dimX, dimY, density,
+                    threads)
+                    << dimX << dimY << density << threads;
+            }
+    }
+    void scanOrderFillMatchesOneByOne()
+    {
+        QFETCH(int, dimX);
+        QFETCH(int, dimY);
+        QFETCH(double, density);
+        QFETCH(int, threads);
+        const std::int64_t cells = std::int64_t(dimX) * dimY;
+        for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+            TerrainArray oneByOne(dimX, dimY), scanned(dimX, dimY);
+            std::mt19937 random(seed);
+            std::bernoulli_distribution alive(density);
+            for (int x = 0; x < dimX; ++x)
+                for (int y = 0; y < dimY; ++y) {
+                    const bool a = alive(random);
+                    oneByOne.Set(x, y, a);
+                    scanned.Set(x, y, a);
+                }
+            // As many placements as can never fill the terrain, at most a quarter more.
+            const std::int64_t placements
+                = std::max<std::int64_t>(0, std::min(cells / 4, cells - 2 - oneByOne.LiveCount()));
+            const FillDraws draws(seed * 7919u, dimX, dimY);
+            QVERIFY(PlaceOneByOne(oneByOne, 0, placements, draws));
+            scanned.PlaceInScanOrder(placements, draws, threads);
+            QCOMPARE(scanned.LiveCount(), oneByOne.LiveCount());
+            for (int x = 0; x < dimX; ++x)
+                for (int y = 0; y < dimY; ++y)
+                    if (scanned.Get(x, y) != oneByOne.Get(x, y))
+                        QFAIL(qPrintable(QStringLiteral("seed %1: cell (%2, %3)")
+                                             .arg(seed)
+                                             .arg(x)
+                                             .arg(y)));
+            // The other plane was used for counting: the steps after must still be right.
+            TerrainArray reference = oneByOne.Copy();
+            for (int step = 0; step < 3; ++step)
+                QCOMPARE(scanned.Step(threads, 0), reference.Step(1, 0));
+            for (int x = 0; x < dimX; ++x)
+                for (int y = 0; y < dimY; ++y)
+                    QCOMPARE(scanned.Get(x, y), reference.Get(x, y));
+        }
     }
 
     void resizeReplacesTheTerrainAndFits()

@@ -1,0 +1,246 @@
+#include "BitTranspose.h"
+#include "FillDraws.h"
+#include "Terrain.h"
+#include "ThreadPool.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace MdlGame {
+
+namespace {
+
+// One word-row's rows of bits, row-major: row r's word k holds cells 64k .. 64k + 63.
+struct Rows
+{
+    std::vector<std::uint64_t> bits;
+    std::size_t stride = 0;
+    std::uint64_t *Row(int r) { return bits.data() + std::size_t(r) * stride; }
+};
+
+// Linear probing, a word of 64 cells at a time: arrivals (s, plus the extra starts listed in
+// [dup, dupEnd) as positions in the band) are queued in `carry`; each free cell takes one.
+// Returns the cells placed.
+std::uint64_t PlaceWord(std::uint64_t s, std::uint64_t free, std::uint32_t base, int width,
+    const std::uint32_t *&dup, const std::uint32_t *dupEnd, std::int64_t &carry)
+{
+    std::uint64_t placed = 0;
+    int i = 0;
+    while (i < 64) {
+        if (carry == 0) {
+            const std::uint64_t rest = s >> i;
+            if (rest == 0)
+                break;
+            i += std::countr_zero(rest);
+        } else if ((free >> i) == 0) {
+            // No free cell left in the word: every arrival still to come joins the queue.
+            carry += std::popcount(s >> i);
+            while (dup != dupEnd && *dup < base + std::uint32_t(width))
+                ++carry, ++dup;
+            break;
+        }
+        if ((s >> i) & 1) {
+            ++carry;
+            while (dup != dupEnd && *dup == base + std::uint32_t(i))
+                ++carry, ++dup;
+        }
+        if (carry > 0 && ((free >> i) & 1)) {
+            placed |= std::uint64_t(1) << i;
+            --carry;
+        }
+        ++i;
+    }
+    return placed;
+}
+
+// Positions within a band (below 2^22) in increasing order, two passes of 11 bits.
+void SortPositions(std::vector<std::uint32_t> &values, std::vector<std::uint32_t> &spare)
+{
+    spare.resize(values.size());
+    for (int shift : { 0, 11 }) {
+        std::size_t counts[2049] = {};
+        for (std::uint32_t v : values)
+            ++counts[((v >> shift) & 2047) + 1];
+        for (int d = 0; d < 2048; ++d)
+            counts[d + 1] += counts[d];
+        for (std::uint32_t v : values)
+            spare[counts[(v >> shift) & 2047]++] = v;
+        values.swap(spare);
+    }
+}
+
+std::uint64_t Columns(int dimX, int k)
+{
+    const int n = dimX - 64 * k;
+    return n >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1;
+}
+
+} // namespace
+
+void TerrainArray::PlaceInScanOrder(
+    std::int64_t placements, const FillDraws &draws, int threads)
+{
+    if (placements <= 0 || !plane_[0])
+        return;
+    const int bands = wordRows_;
+    const int workers = std::clamp(threads, 1, std::min(256, bands));
+    std::uint64_t *const scratch = plane_[current_ ^ 1];
+    const std::size_t rowWords = std::size_t(tileColumns_);
+    const std::size_t bandCount = std::size_t(bands), workerCount = std::size_t(workers);
+
+    // 1. The start cells, counted per cell: one bit in the other plane (which the next two
+    // steps rewrite anyway) for the first start of a cell, a list per band for the others.
+    // Each worker owns a stretch of bands and keeps the starts that fall into it.
+    std::vector<std::vector<std::uint32_t>> extra(bandCount);
+    const double perCell = double(placements) / double(CellCount());
+    const double extraPerCell = std::max(0.0, perCell - (1.0 - std::exp(-perCell)));
+    // Starts are taken a chunk at a time and sorted into memory order (band, column, row), so
+    // that the bits are set from one end of the worker's stretch to the other rather than all
+    // over the plane.
+    ParallelFor(workers, workers, [&](int, int worker) {
+        const int first = int(std::int64_t(bands) * worker / workers);
+        const int last = int(std::int64_t(bands) * (worker + 1) / workers);
+        for (int wy = first; wy < last; ++wy) {
+            std::memset(scratch + std::size_t(wy + 1) * pitch_, 0, pitch_ * sizeof(std::uint64_t));
+            extra[std::size_t(wy)].reserve(
+                std::size_t(1.1 * extraPerCell * 64.0 * dimX_) + 64);
+        }
+        // A start is kept as its band within the worker's, its column and its row in the band.
+        const std::int64_t chunk = std::int64_t(1 << 21) * workers;
+        std::vector<std::uint32_t> cells, sorted;
+        const int keyBits = 21 + std::bit_width(unsigned(last - first));
+        constexpr int Batch = 4096;
+        std::uint32_t rows[Batch];
+        const std::uint32_t low = std::uint32_t(64 * first), high = std::uint32_t(64 * last);
+        const std::uint32_t shiftY = dimX_ == 1 ? 1 : 0;
+        for (std::int64_t k0 = 0; k0 < placements; k0 += chunk) {
+            cells.clear();
+            const std::int64_t end = std::min(placements, k0 + chunk);
+            for (std::int64_t b = k0; b < end; b += Batch) {
+                const int n = int(std::min<std::int64_t>(Batch, end - b));
+                // The cell after the start cell: the start's row ends before the last column,
+                // except on a terrain one column wide.
+                for (int i = 0; i < n; ++i)
+                    rows[i] = std::uint32_t(draws.StartY(b + i)) + shiftY;
+                for (int i = 0; i < n; ++i) {
+                    const std::uint32_t y = rows[i];
+                    if (y < low || y >= high)
+                        continue;
+                    const int x = dimX_ == 1 ? 0 : draws.StartX(b + i) + 1;
+                    cells.push_back(((y >> 6) - std::uint32_t(first)) << 21
+                        | (std::uint32_t(x) << 6 | (y & 63)));
+                }
+            }
+            for (int shift = 0; shift < keyBits; shift += 8) {
+                std::size_t counts[257] = {};
+                for (std::uint32_t cell : cells)
+                    ++counts[((cell >> shift) & 255) + 1];
+                for (int d = 0; d < 256; ++d)
+                    counts[d + 1] += counts[d];
+                sorted.resize(cells.size());
+                for (std::uint32_t cell : cells)
+                    sorted[counts[(cell >> shift) & 255]++] = cell;
+                cells.swap(sorted);
+            }
+            for (std::uint32_t cell : cells) {
+                const int wy = first + int(cell >> 21);
+                const int x = int((cell & ((1u << 21) - 1)) >> 6), r = int(cell & 63);
+                std::uint64_t &word = scratch[Index(x, wy)];
+                const std::uint64_t bit = std::uint64_t(1) << r;
+                if (word & bit)
+                    extra[std::size_t(wy)].push_back(std::uint32_t(r * dimX_ + x));
+                else
+                    word |= bit;
+            }
+        }
+    });
+
+    // 2. Each band on its own as if nothing came in from the band before: what it places, how
+    // many placements go on past its end (out) and how many of its cells stay dead (room).
+    std::vector<std::int64_t> out(bandCount), room(bandCount);
+    std::vector<std::int64_t> delta(bandCount, 0);
+    std::vector<Rows> alive(workerCount), starts(workerCount);
+    std::vector<std::vector<std::uint32_t>> positions(workerCount);
+    for (int w = 0; w < workers; ++w)
+        for (Rows *rows : { &alive[std::size_t(w)], &starts[std::size_t(w)] }) {
+            rows->stride = rowWords;
+            rows->bits.assign(rowWords * 64, 0);
+        }
+    ParallelFor(workers, bands, [&](int worker, int wy) {
+        Rows &a = alive[std::size_t(worker)], &s = starts[std::size_t(worker)];
+        ReadRows(wy, a.bits.data(), a.stride);
+        std::uint64_t block[64];
+        for (int tx = 0; tx < tileColumns_; ++tx) {
+            std::memcpy(block, scratch + Index(64 * tx, wy), sizeof block);
+            Transpose64(block);
+            for (int r = 0; r < 64; ++r)
+                s.Row(r)[tx] = block[r];
+        }
+        std::memset(scratch + std::size_t(wy + 1) * pitch_, 0, pitch_ * sizeof(std::uint64_t));
+        std::vector<std::uint32_t> &dups = extra[std::size_t(wy)];
+        SortPositions(dups, positions[std::size_t(worker)]);
+        const std::uint32_t *dup = dups.data(), *dupEnd = dup + dups.size();
+        std::int64_t carry = 0, free = 0;
+        for (int r = 0; r < RowsIn(wy); ++r)
+            for (int k = 0; k < tileColumns_; ++k) {
+                const std::uint64_t open = ~a.Row(r)[k] & Columns(dimX_, k);
+                const std::uint64_t placed = PlaceWord(s.Row(r)[k], open,
+                    std::uint32_t(r * dimX_ + 64 * k), std::min(64, dimX_ - 64 * k), dup, dupEnd,
+                    carry);
+                a.Row(r)[k] |= placed;
+                free += std::popcount(open & ~placed);
+            }
+        std::vector<std::uint32_t>().swap(dups);
+        out[std::size_t(wy)] = carry;
+        room[std::size_t(wy)] = free;
+        delta[std::size_t(wy)] += StoreRows(wy, a.bits.data(), a.stride);
+    });
+
+    // 3. What each band receives from the ones before: placements that pass a band's end fill
+    // the first dead cells of the next, in scan order, whatever their order. What passes the
+    // last cell goes on from the first.
+    std::vector<std::int64_t> fill(bandCount, 0);
+    std::int64_t carry = 0;
+    for (int wy = 0; wy < bands; ++wy) {
+        const std::int64_t taken = std::min(carry, room[std::size_t(wy)]);
+        fill[std::size_t(wy)] = taken;
+        room[std::size_t(wy)] -= taken;
+        carry = out[std::size_t(wy)] + carry - taken;
+    }
+    for (int wy = 0; carry > 0 && wy < bands; ++wy) {
+        const std::int64_t taken = std::min(carry, room[std::size_t(wy)]);
+        fill[std::size_t(wy)] += taken;
+        room[std::size_t(wy)] -= taken;
+        carry -= taken;
+    }
+    ParallelFor(workers, bands, [&](int worker, int wy) {
+        std::int64_t left = fill[std::size_t(wy)];
+        if (left <= 0)
+            return;
+        Rows &a = alive[std::size_t(worker)];
+        ReadRows(wy, a.bits.data(), a.stride);
+        for (int r = 0; r < RowsIn(wy) && left > 0; ++r)
+            for (int k = 0; k < tileColumns_ && left > 0; ++k) {
+                std::uint64_t open = ~a.Row(r)[k] & Columns(dimX_, k);
+                while (open != 0 && left > 0) {
+                    a.Row(r)[k] |= open & -open;
+                    open &= open - 1;
+                    --left;
+                }
+            }
+        delta[std::size_t(wy)] += StoreRows(wy, a.bits.data(), a.stride);
+    });
+    for (std::int64_t d : delta)
+        live_[current_] += d;
+
+    // The other plane is all dead now: every tile is recomputed as after an edit.
+    std::fill(tilePop_[current_ ^ 1].begin(), tilePop_[current_ ^ 1].end(), 0);
+    live_[current_ ^ 1] = 0;
+    for (std::size_t tile = 0; tile < changed_.size(); ++tile)
+        Mark(tile);
+}
+
+} // namespace MdlGame
