@@ -239,6 +239,8 @@ void TerrainArray::PlaceInScanOrder(
     // The other plane is all dead now: every tile is recomputed as after an edit.
     std::fill(tilePop_[current_ ^ 1].begin(), tilePop_[current_ ^ 1].end(), 0);
     live_[current_ ^ 1] = 0;
+    std::fill(tileHash_[current_ ^ 1].begin(), tileHash_[current_ ^ 1].end(), 0);
+    hash_[current_ ^ 1] = 0;
     for (std::size_t tile = 0; tile < changed_.size(); ++tile)
         Mark(tile);
 }

@@ -159,6 +159,11 @@ private slots:
                     oneByOne.Set(x, y, a);
                     scanned.Set(x, y, a);
                 }
+            // Both planes hold cells, as after a run.
+            for (int step = 0; step < 2; ++step) {
+                oneByOne.Step(1, 0);
+                scanned.Step(threads, 0);
+            }
             // As many placements as can never fill the terrain, at most a quarter more.
             const std::int64_t placements
                 = std::max<std::int64_t>(0, std::min(cells / 4, cells - 2 - oneByOne.LiveCount()));
@@ -175,8 +180,10 @@ private slots:
                                              .arg(y)));
             // The other plane was used for counting: the steps after must still be right.
             TerrainArray reference = oneByOne.Copy();
-            for (int step = 0; step < 3; ++step)
+            for (int step = 0; step < 3; ++step) {
                 QCOMPARE(scanned.Step(threads, 0), reference.Step(1, 0));
+                QCOMPARE(scanned.Hash(), reference.Hash());
+            }
             for (int x = 0; x < dimX; ++x)
                 for (int y = 0; y < dimY; ++y)
                     QCOMPARE(scanned.Get(x, y), reference.Get(x, y));
