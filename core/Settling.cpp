@@ -43,17 +43,15 @@ SettlingDetector::Ask SettlingDetector::Observe(
         else if (generation == candidate_->compareAt)
             ask = Ask::CompareSnapshot;
     }
-    if (!candidate_) {
-        if (const std::optional<std::int64_t> seen = LastSeen(hash, live)) {
-            const auto period = std::int32_t(generation - *seen);
-            candidate_ = Candidate { { *seen, period }, generation + period };
-            ask = Ask::TakeSnapshot;
-        }
-    }
     const Entry entry { hash, live, generation };
     ring_[std::size_t(generation) & (RingSize - 1)] = entry;
     last_ = generation;
-    Remember(entry);
+    const std::optional<std::int64_t> seen = Remember(entry);
+    if (!candidate_ && seen) {
+        const auto period = std::int32_t(generation - *seen);
+        candidate_ = Candidate { { *seen, period }, generation + period };
+        ask = Ask::TakeSnapshot;
+    }
     return ask;
 }
 
@@ -66,27 +64,21 @@ void SettlingDetector::Compared(bool equal)
     candidate_.reset();
 }
 
-std::optional<std::int64_t> SettlingDetector::LastSeen(std::uint64_t hash, std::int64_t live) const
-{
-    for (std::size_t i = Slot(hash);; i = (i + 1) & (TableSize - 1)) {
-        if (table_[i] == 0)
-            return std::nullopt;
-        const Entry &entry = At(table_[i] - 1);
-        if (entry.hash == hash && entry.live == live)
-            return entry.generation;
-    }
-}
-
-void SettlingDetector::Remember(const Entry &entry)
+// One probe: the latest generation with the entry's hash and live count, if the ring holds
+// one, which the entry then replaces in the table.
+std::optional<std::int64_t> SettlingDetector::Remember(const Entry &entry)
 {
     for (std::size_t i = Slot(entry.hash);; i = (i + 1) & (TableSize - 1)) {
-        if (table_[i] != 0) {
-            const Entry &held = At(table_[i] - 1);
-            if (held.hash != entry.hash || held.live != entry.live || held.generation == entry.generation)
-                continue;
+        if (table_[i] == 0) {
+            table_[i] = entry.generation + 1;
+            return std::nullopt;
         }
-        table_[i] = entry.generation + 1;
-        return;
+        const Entry &held = At(table_[i] - 1);
+        if (held.hash == entry.hash && held.live == entry.live) {
+            const std::int64_t seen = held.generation;
+            table_[i] = entry.generation + 1;
+            return seen;
+        }
     }
 }
 

@@ -52,8 +52,7 @@ private:
     static constexpr std::size_t TableSize = 4096; // power of two, a quarter full at most
 
     const Entry &At(std::int64_t generation) const { return ring_[std::size_t(generation) & (RingSize - 1)]; }
-    std::optional<std::int64_t> LastSeen(std::uint64_t hash, std::int64_t live) const;
-    void Remember(const Entry &entry);
+    std::optional<std::int64_t> Remember(const Entry &entry);
     void Forget(const Entry &entry);
     std::size_t Slot(std::uint64_t hash) const { return std::size_t(hash * 0x9E3779B97F4A7C15ull >> 52); }
 
