@@ -353,7 +353,10 @@ void SaveWithDialog(QWidget *parent)
     if (!ending.isEmpty() && !lifeEnding && !path.endsWith(ending, Qt::CaseInsensitive))
         path += ending;
     try {
-        WritePatternFile(path);
+        // Off this thread for a large terrain; edits and ticks wait meanwhile, so the file holds
+        // the terrain as it is now.
+        RunInBackground({ QStringLiteral("Enregistrement en cours…"), false },
+            [&path](const StopFlag &) { WritePatternFile(path); });
     } catch (...) {
         const RunTimeError error = CaughtRunTimeError();
         try {
