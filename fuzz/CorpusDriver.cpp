@@ -37,8 +37,11 @@ int main(int argc, char **argv)
 {
     int failures = 0;
     int files = 0;
-    for (int i = 1; i < argc; ++i) {
-        const std::filesystem::path arg(argv[i]);
+    // Absolute, all of them first: a target may change the working directory.
+    std::vector<std::filesystem::path> args;
+    for (int i = 1; i < argc; ++i)
+        args.push_back(std::filesystem::absolute(argv[i]));
+    for (const std::filesystem::path &arg : args) {
         if (std::filesystem::is_directory(arg)) {
             for (const auto &entry : std::filesystem::recursive_directory_iterator(arg)) {
                 if (entry.is_regular_file()) {

@@ -19,9 +19,11 @@
 
 namespace Fuzz {
 
-// The largest terrain a target lets a reader build: the readers accept up to 32767 x 32767,
-// which is gigabytes of cells and says nothing more about the parser than a small one does.
-constexpr long long MaxCells = 1 << 22;
+// The largest terrain a target lets a reader build where the input's length does not bound it
+// (a cell list's or a pattern's stated size, run-length picture data): past 4 M cells, where
+// the large-picture and large-terrain paths begin, yet small enough for the fuzzer to go on.
+// The readers themselves accept up to 32767 x 32767.
+constexpr long long MaxCells = 1 << 26;
 
 inline bool SameLiveCells(const MdlGame::TerrainArray &a, const MdlGame::TerrainArray &b)
 {

@@ -31,12 +31,10 @@ int StoredDimension(const std::uint8_t *data, std::size_t at)
 
 } // namespace
 
+// No filter on the stated size: the reader checks the length a header needs before it builds
+// the terrain, so the input's own length bounds it (up to sixteen cells a byte).
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    if (size >= 12
-        && static_cast<long long>(StoredDimension(data, 8)) * StoredDimension(data, 10)
-            > Fuzz::MaxCells)
-        return -1;
     Fuzz::ResetTerrain();
     const MdlGame::TerrainArray before = Fuzz::CopyOfCells(MdlGame::Terrain);
 
