@@ -29,7 +29,9 @@ void SetProgramDirectory(const QString &directory)
 
 QString ProgramPath(const QString &fileName)
 {
-    return QDir(ProgramDirectory()).filePath(fileName);
+    // Not QDir::filePath: it takes a name that begins with ':' for a resource path and returns
+    // it alone, which the file system then resolves against the working directory.
+    return ProgramDirectory() + QLatin1Char('/') + fileName;
 }
 
 QStringList ListFiles(const QString &pattern)
@@ -53,7 +55,7 @@ QString FindFileNoCase(const QString &fileName)
     if (fileName.isEmpty())
         return {};
     const QDir directory(ProgramDirectory());
-    const QFileInfo exact(directory.filePath(fileName));
+    const QFileInfo exact(ProgramPath(fileName));
     if (exact.exists() && !exact.isDir() && exact.fileName() == fileName)
         return exact.filePath();
     const QFileInfoList entries = directory.entryInfoList(

@@ -1,6 +1,7 @@
 // jeudelavie-cli's argument parsing and file handling: the bytes are an input file, its name's
 // ending and the options; no crash, an exit status of 0, 1 or 2 only, and after a failure the
-// output written before is still there. Everything happens in a folder of the target's own:
+// output written before is still there. Everything happens in a folder of the target's own,
+// made the working directory (give libFuzzer absolute corpus paths, as scripts/fuzz does):
 // arguments that name another folder are turned away.
 
 #include "FuzzSupport.h"

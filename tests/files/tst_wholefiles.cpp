@@ -409,6 +409,26 @@ private slots:
         QCOMPARE(names, listed);
     }
 
+    // A typed name always lands in the program directory, whatever it begins with.
+    void programFileStaysInTheFolder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "glider";
+        QTest::newRow("a colon first, as a Qt resource path begins") << ":glider";
+        QTest::newRow("a tilde first") << "~glider";
+    }
+    void programFileStaysInTheFolder()
+    {
+        QFETCH(QString, name);
+        ProgramDirectory dir;
+        const QString path = Files::ProgramFileFor(name, ".kox");
+        QCOMPARE(QFileInfo(path).absoluteFilePath(),
+            QFileInfo(dir.File(name + ".kox")).absoluteFilePath());
+        Files::WriteFileAtomically(path, "saved");
+        QCOMPARE(dir.Read(name + ".kox"), QByteArray("saved"));
+        QCOMPARE(Files::FindFileNoCase(name.toUpper() + ".KOX"), path);
+    }
+
     void safeName_data()
     {
         QTest::addColumn<QString>("name");

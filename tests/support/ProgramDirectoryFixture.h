@@ -28,7 +28,7 @@ public:
     ProgramDirectory &operator=(const ProgramDirectory &) = delete;
 
     QString Path() const { return outer_.filePath(QStringLiteral("prog")); }
-    QString File(const QString &name) const { return QDir(Path()).filePath(name); }
+    QString File(const QString &name) const { return Path() + QLatin1Char('/') + name; }
     // Everything in the temporary directory, the program directory's entries as "prog/<name>".
     QStringList Everything() const
     {
