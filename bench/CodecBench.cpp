@@ -1,7 +1,9 @@
-// Saving and loading a 4096 x 4096 soup in both save-file versions, from and to memory.
+// Saving and loading a 16384 x 16384 soup in both save-file versions and as a BMP picture, from
+// and to memory.
 
 #include "BenchSupport.h"
 #include "MdlGame.h"
+#include "Picture.h"
 #include "SaveCodec.h"
 
 #include <stdexcept>
@@ -19,7 +21,7 @@ public:
 
 TerrainArray Soup()
 {
-    TerrainArray terrain(4096, 4096);
+    TerrainArray terrain(16384, 16384);
     Bench::FillSoup(terrain);
     return terrain;
 }
@@ -47,11 +49,21 @@ void Load(benchmark::State &state, int version)
 int main(int argc, char **argv)
 {
     for (int version : { 1, 2 }) {
-        const std::string v = " version " + std::to_string(version) + " 4096x4096";
-        Bench::Add({ .name = "save" + v, .maxMs = 300 },
-            [version](benchmark::State &s) { Save(s, version); });
-        Bench::Add({ .name = "load" + v, .maxMs = 300 },
-            [version](benchmark::State &s) { Load(s, version); });
+        const std::string v = " version " + std::to_string(version) + " 16384x16384";
+        Bench::Add({ .name = "save" + v, .maxMs = 500 },
+            [version](benchmark::State &s) { Save(s, version); })->Iterations(3);
+        Bench::Add({ .name = "load" + v, .maxMs = 500 },
+            [version](benchmark::State &s) { Load(s, version); })->Iterations(3);
     }
+    Bench::Add({ .name = "save BMP 16384x16384", .maxMs = 500 }, [](benchmark::State &state) {
+        const TerrainArray terrain = Soup();
+        for (auto _ : state)
+            benchmark::DoNotOptimize(Codec::EncodeBmp(Codec::ExportImage(terrain)));
+    })->Iterations(3);
+    Bench::Add({ .name = "load BMP 16384x16384", .maxMs = 500 }, [](benchmark::State &state) {
+        const QByteArray bmp = Codec::EncodeBmp(Codec::ExportImage(Soup()));
+        for (auto _ : state)
+            Codec::ImportImage(Codec::DecodePicture(bmp));
+    })->Iterations(3);
     return Bench::Main(argc, argv);
 }

@@ -52,8 +52,11 @@ std::string Name(const char *what, int dim, QSize zoom)
 
 void AddFrames(int dim, QSize zoom, double maxMs)
 {
-    const std::string literal = Name("frame literal", dim, zoom);
-    Bench::Add({ .name = literal }, [=](benchmark::State &state) {
+    // The literal step on 32767 x 32767 would need 4 GiB and seconds per frame: compared with
+    // the literal frame at 4096 x 4096 instead.
+    const std::string literal = Name("frame literal", std::min(dim, 4096), zoom);
+    if (dim <= 4096)
+        Bench::Add({ .name = literal }, [=](benchmark::State &state) {
         Prepare(zoom, dim);
         // The literal step on the storage as first specified, the views drawing the terrain.
         Bench::LiteralTerrain cells(dim, dim);
@@ -143,6 +146,8 @@ int main(int argc, char **argv)
         AddFrames(100, zoom, 0);
         AddFrames(1000, zoom, 3);
         AddFrames(4096, zoom, 60);
+        if (zoom.width() == 1920)
+            AddFrames(32767, zoom, 16.7);
     }
     for (int dim : { 1000, 4096 })
         Bench::Add({ .name = "overview repaint " + Bench::Size(dim, dim) },
