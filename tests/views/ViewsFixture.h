@@ -99,6 +99,32 @@ inline void SettleWindowSystem()
     QGuiApplication::sync();
 }
 
+// Waits until a real X server has reported every resize asked of the window, an earlier test's
+// included: until a whole round trip passes with no resize arriving and the window at size.
+// One round trip alone is not enough, as Qt reads the server's events on a thread of its own.
+inline void SettleSize(QWidget *window, QSize size)
+{
+    struct Watch : QObject
+    {
+        int resizes = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Resize)
+                ++resizes;
+            return false;
+        }
+    } watch;
+    window->installEventFilter(&watch);
+    for (int round = 0; round < 100; ++round) {
+        const int before = watch.resizes;
+        SettleWindowSystem();
+        QTest::qWait(10);
+        if (watch.resizes == before && window->size() == size)
+            break;
+    }
+    window->removeEventFilter(&watch);
+}
+
 // Waits until the window has painted whatever it had pending and the window system has those
 // pixels: an update asked now runs after (or together with) any that were waiting.
 inline void WaitForPendingPaints(QWidget *window)
@@ -134,11 +160,12 @@ inline void ResetViews(int dimX, int dimY, int gridColumns, int gridRows)
     zoom->SetPitch(FrmLoupe::CellPitch, QPoint(0, 0));
     zoom->setMinimumSize(0, 0);
     zoom->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    zoom->resize(gridColumns * FrmLoupe::CellPitch, gridRows * FrmLoupe::CellPitch);
+    const QSize size(gridColumns * FrmLoupe::CellPitch, gridRows * FrmLoupe::CellPitch);
+    zoom->resize(size);
     // On a real X server a resize comes back as events, those of an earlier test's resizes
     // too: all of them have to arrive before the grid is built, or a late one rebuilds it at
     // another size afterwards.
-    SettleWindowSystem();
+    SettleSize(zoom, size);
     zoom->Timer1_Timer();
     MdlGame::ZoomArea.Left = 0;
     MdlGame::ZoomArea.Top = 0;
