@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray bytes = all.mid(end + 1);
     Files::SetProgramDirectory(Program());
     for (const QString &entry : Everything(Program()))
-        QFile::remove(QDir(Program()).filePath(entry));
+        QFile::remove(Program() + QLatin1Char('/') + entry); // not QDir::filePath: ":x" names
 
     QString path;
     try {
