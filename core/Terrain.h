@@ -129,7 +129,7 @@ public:
     // The next generation of every cell (B3/S23, dead beyond the border); returns the live
     // count. Same result for any number of threads; worker threads join in only when at least
     // minParallelTiles tiles changed (below that, waking them costs more than it saves).
-    std::int64_t Step(int threads, int minParallelTiles = 32);
+    std::int64_t Step(int threads, int minParallelTiles = 1024);
     // Tiles recomputed by the last Step (for measurements).
     std::int64_t RecomputedTiles() const { return recomputed_; }
 

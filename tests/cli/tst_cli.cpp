@@ -144,12 +144,13 @@ private slots:
     // The pool's threads share out the tiles; the generations must not depend on how.
     void threadCountDoesNotChangeTheResult()
     {
-        QByteArray soup = "700,500\n";
+        // Large enough that the step hands its word-rows to the pool.
+        QByteArray soup = "2100,2000\n";
         std::uint32_t state = 2026;
-        for (int x = 0; x < 700; ++x)
-            for (int y = 0; y < 500; ++y) {
+        for (int x = 0; x < 2100; ++x)
+            for (int y = 0; y < 2000; ++y) {
                 state = state * 1664525u + 1013904223u;
-                if (state >> 30 == 0)
+                if (state >> 28 == 0)
                     soup += QByteArray::number(x) + ',' + QByteArray::number(y) + '\n';
             }
         Write("soup.txt", soup);
