@@ -4,6 +4,7 @@
 #include "CellList.h"
 #include "CommandScope.h"
 #include "FrmLoadFile.h"
+#include "Gzip.h"
 #include "History.h"
 #include "MdlGame.h"
 #include "PatternExchange.h"
@@ -97,9 +98,15 @@ void ReadOnWorker(FileKind kind, const QString &path, const StopFlag &stop, File
         } else {
             // Copied, never mapped: a mapped file that another program cuts short faults
             // (SIGBUS) on the pages it lost. A file cut during the copy reads as a short one.
-            const QByteArray bytes = Files::ReadWholeFile(path);
+            QByteArray bytes = Files::ReadWholeFile(path);
             if (stop)
                 return;
+            // A save file from outside (dropped, opened, named on the command line) may come
+            // gzipped, as downloads often do; the load dialog's .kox files keep their reader's
+            // checks and messages, compressed bytes included.
+            if (kind == FileKind::SaveFile
+                && !path.endsWith(QStringLiteral(".kox"), Qt::CaseInsensitive))
+                bytes = Patterns::GunzipIfCompressed(bytes);
             if (kind == FileKind::Picture) {
                 read.picture = Codec::DecodePicture(bytes);
                 Codec::ImportImage(read.picture);

@@ -138,6 +138,13 @@ private slots:
         QTest::newRow("save file by content under a name that tells nothing")
             << "download" << Codec::WriteSaveFile(MakeTerrain({ "##", ".#" }), 2) << "2x2"
             << "0,0 1,0 1,1" << "" << 42;
+        QTest::newRow("gzip save file under a name that tells nothing")
+            << "download.gz"
+            << Patterns::Gzip(Codec::WriteSaveFile(MakeTerrain({ "##", ".#" }), 2)) << "2x2"
+            << "0,0 1,0 1,1" << "" << 42;
+        QTest::newRow("gzip save file named .kox.gz")
+            << "g.kox.gz" << Patterns::Gzip(Codec::WriteSaveFile(MakeTerrain({ "##", ".#" }), 1))
+            << "2x2" << "0,0 1,0 1,1" << "" << 42;
         QTest::newRow("save file by its ending, loaded as the load command does")
             << "g.kox" << Codec::WriteSaveFile(MakeTerrain({ "##", ".#" }), 1) << "2x2"
             << "0,0 1,0 1,1" << "" << 42;
