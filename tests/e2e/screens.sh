@@ -44,17 +44,29 @@ frame() {
 }
 # The available area: the screen less the task bar's strut.
 workarea() { xprop -root _NET_WORKAREA | sed 's/.*= //; s/,//g' | cut -d' ' -f1-4; }
-inside() {
-  local ax ay aw ah x y w h name
+# Every window inside the available area. A window manager may still be framing or placing a
+# window, and the program lays its windows out again once the frames are known: wait for that
+# (a few seconds at most) instead of reading the first geometry.
+outside() {
+  local ax ay aw ah x y w h
   read -r ax ay aw ah < <(workarea)
   for id in "$cmd" "$zoom" "$overview"; do
     read -r x y w h < <(frame "$id")
-    name=$(xdotool getwindowname "$id")
     if [ "$x" -lt "$ax" ] || [ "$y" -lt "$ay" ] || [ $((x + w)) -gt $((ax + aw)) ] \
       || [ $((y + h)) -gt $((ay + ah)) ]; then
-      fail "$1: \"$name\" at $x,$y size ${w}x$h leaves the area $ax,$ay ${aw}x$ah"
+      echo "\"$(xdotool getwindowname "$id")\" at $x,$y size ${w}x$h leaves the area $ax,$ay ${aw}x$ah"
+      return 0
     fi
   done
+  return 1
+}
+inside() {
+  local why
+  for _ in $(seq 1 50); do
+    why=$(outside) || return 0
+    sleep 0.1
+  done
+  fail "$1: $why"
 }
 state() { xprop -id "$1" WM_STATE | sed -n 's/.*window state: //p'; }
 
