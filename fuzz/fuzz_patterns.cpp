@@ -51,7 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     FUZZ_CHECK(pattern.box.width >= 0 && pattern.box.height >= 0);
-    const Patterns::Size terrainSize = pattern.plane.value_or(pattern.box);
+    Patterns::Size terrainSize = pattern.plane.value_or(pattern.box);
+    // A 0 in ":Pw,h" leaves that direction unbounded: the runner's terrain takes the box there.
+    if (terrainSize.width == 0)
+        terrainSize.width = pattern.box.width;
+    if (terrainSize.height == 0)
+        terrainSize.height = pattern.box.height;
     if (static_cast<long long>(terrainSize.width) * terrainSize.height > Fuzz::MaxCells)
         return -1;
     MdlGame::TerrainArray terrain;
