@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,6 +76,23 @@ void Click(int x, int y)
         std::int16_t((y - ZoomArea.Top) * (ZoomArea.Width + 1) + (x - ZoomArea.Left)));
 }
 
+// The centre of cell "x,y" in the zoom window's client area.
+QPoint PixelOf(const QString &cell)
+{
+    const QStringList xy = cell.split(',');
+    const int pitch = FrmLoupe::Instance()->Img.Pitch();
+    return QPoint((xy[0].toInt() - ZoomArea.Left) * pitch + pitch / 2,
+        (xy[1].toInt() - ZoomArea.Top) * pitch + pitch / 2);
+}
+
+void SendMouse(QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+{
+    FrmLoupe *zoom = FrmLoupe::Instance();
+    QMouseEvent event(type, QPointF(at), zoom->mapToGlobal(QPointF(at)),
+        type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(zoom, &event);
+}
+
 } // namespace
 
 namespace QTest {
@@ -91,9 +109,12 @@ class TestRunTools : public QObject
 
     QTemporaryDir dir;
 
-    // Runs one action of a sequence: "click X,Y", "paste" (a row of three), "step N", "erase", "random", "dims WxH" (typed
-    // into the boxes), "validate",
-    // "load NAME", "undo N", "redo N", "reset", "zoom X,Y" (moves the zoom area), "mark NAME".
+    // Runs one action of a sequence: "click X,Y", "drag X,Y X,Y ..." (pressed on the first
+    // cell, moved through the others, released on the last; "tick" between two cells lets the
+    // running simulation compute a generation), "paste" (a row of three), "step N", "run"
+    // (starts the simulation), "erase", "random", "dims WxH" (typed into the boxes),
+    // "validate", "load NAME", "undo N", "redo N", "reset", "zoom X,Y" (moves the zoom area),
+    // "mark NAME".
     void Do(const QString &action, QMap<QString, Observed> &marks)
     {
         const QStringList words = action.split(' ');
@@ -104,6 +125,25 @@ class TestRunTools : public QObject
         if (verb == "click") {
             const QStringList xy = arg.split(',');
             Click(xy[0].toInt(), xy[1].toInt());
+        } else if (verb == "drag") {
+            const QStringList cells = words.mid(1);
+            const Observed before = Observe();
+            SendMouse(QEvent::MouseButtonPress, PixelOf(cells.front()), Qt::LeftButton);
+            for (const QString &cell : cells.mid(1)) {
+                if (cell == "tick") {
+                    QVERIFY(panel->Timer1->Enabled());
+                    const qint64 generation = GenerationCount;
+                    QTRY_VERIFY(GenerationCount > generation);
+                } else {
+                    SendMouse(QEvent::MouseMove, PixelOf(cell), Qt::LeftButton);
+                }
+            }
+            SendMouse(QEvent::MouseButtonRelease, PixelOf(cells.back()), Qt::NoButton);
+            QVERIFY(Observe().live != before.live);
+        } else if (verb == "run") {
+            panel->TxtFreq->setText("1");
+            panel->CmdFreq->click();
+            panel->CmdContinue->click();
         } else if (verb == "clicks") {
             for (int i = 0; i < count; ++i)
                 Click(i % 10, i / 10);
@@ -176,6 +216,9 @@ private slots:
     {
         SetHistoryLimits(EditHistory::MaxLevels, EditHistory::MaxBytes);
         FrmCmd *panel = FrmCmd::Instance();
+        panel->CmdSleep->click();
+        panel->TxtFreq->setText("100");
+        panel->CmdFreq->click();
         panel->TxtDimX->setText("100");
         panel->TxtDimY->setText("100");
         panel->CmdResize->click();
@@ -221,6 +264,18 @@ private slots:
         QTest::newRow("paste undone") << QStringList { "click 1,1", "mark A", "paste", "undo" } << "A";
         QTest::newRow("paste redone")
             << QStringList { "paste", "mark B", "undo", "redo" } << "B";
+        QTest::newRow("a drag undone as one step")
+            << QStringList { "click 1,1", "mark A", "drag 2,2 6,2 6,5", "undo" } << "A";
+        QTest::newRow("a drag redone as one step")
+            << QStringList { "drag 2,2 6,2 6,5", "mark B", "undo", "redo" } << "B";
+        QTest::newRow("a click after a drag is a step of its own")
+            << QStringList { "drag 2,2 6,2", "mark B", "click 9,9", "undo" } << "B";
+        QTest::newRow("a drag and the click after it undone together")
+            << QStringList { "mark A", "drag 2,2 6,2", "click 9,9", "undo 2" } << "A";
+        QTest::newRow("a drag during a run: one step, generations since dropped")
+            << QStringList { "drag 1,2 3,2", "run", "mark A",
+                   "drag 10,10 14,10 tick 14,14 tick 10,14", "undo" }
+            << "A";
         QTest::newRow("a new edit drops what could be redone")
             << QStringList { "click 1,1", "undo", "click 2,2", "mark B", "redo" } << "B";
         QTest::newRow("undo past the first edit does nothing")
