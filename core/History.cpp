@@ -40,35 +40,40 @@ void EditHistory::Clear()
     bytes_ = 0;
 }
 
-std::optional<EditState> EditHistory::Undo(const std::function<EditState()> &present)
+bool EditHistory::Undo(const std::function<EditState()> &present, const Apply &apply)
 {
-    return Move(undo_, redo_, present);
+    return Move(undo_, redo_, present, apply);
 }
 
-std::optional<EditState> EditHistory::Redo(const std::function<EditState()> &present)
+bool EditHistory::Redo(const std::function<EditState()> &present, const Apply &apply)
 {
-    return Move(redo_, undo_, present);
+    return Move(redo_, undo_, present, apply);
 }
 
-std::optional<EditState> EditHistory::Move(
-    std::deque<EditState> &from, std::deque<EditState> &to, const std::function<EditState()> &present)
+bool EditHistory::Move(std::deque<EditState> &from, std::deque<EditState> &to,
+    const std::function<EditState()> &present, const Apply &apply)
 {
     if (from.empty())
-        return std::nullopt;
+        return false;
     EditState now = present();
     while (!from.empty() && from.back() == now) {
         bytes_ -= from.back().Bytes();
         from.pop_back();
     }
     if (from.empty())
-        return std::nullopt;
+        return false;
+    // Out of the history while it is applied: applying may change the budget's reservation.
     EditState target = std::move(from.back());
-    bytes_ -= target.Bytes();
     from.pop_back();
+    bytes_ -= target.Bytes();
+    if (!apply(target)) {
+        Push(from, std::move(target));
+        return false;
+    }
     if (Fits(now))
         Push(to, std::move(now));
     Trim();
-    return target;
+    return true;
 }
 
 void EditHistory::Push(std::deque<EditState> &onto, EditState state)

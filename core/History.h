@@ -54,10 +54,13 @@ public:
     // the oldest levels go when it grows.
     void Reserve(std::size_t bytes);
 
-    // The state to bring back, skipping levels equal to the present one (edits that changed
-    // nothing); present goes onto the other side. Empty when there is nothing to go back to.
-    std::optional<EditState> Undo(const std::function<EditState()> &present);
-    std::optional<EditState> Redo(const std::function<EditState()> &present);
+    // Brings back the state of the next level with apply, skipping levels equal to the present
+    // one (edits that changed nothing); present goes onto the other side. When apply fails
+    // (false) the level stays where it was and nothing moves. False when nothing was brought
+    // back.
+    using Apply = std::function<bool(const EditState &)>;
+    bool Undo(const std::function<EditState()> &present, const Apply &apply);
+    bool Redo(const std::function<EditState()> &present, const Apply &apply);
 
     std::size_t UndoLevels() const { return undo_.size(); }
     std::size_t RedoLevels() const { return redo_.size(); }
@@ -65,8 +68,8 @@ public:
     std::size_t ByteLimit() const { return maxBytes_; }
 
 private:
-    std::optional<EditState> Move(std::deque<EditState> &from, std::deque<EditState> &to,
-        const std::function<EditState()> &present);
+    bool Move(std::deque<EditState> &from, std::deque<EditState> &to,
+        const std::function<EditState()> &present, const Apply &apply);
     void Push(std::deque<EditState> &onto, EditState state);
     void Trim();
 

@@ -110,12 +110,6 @@ protected:
     }
 };
 
-void Restore(const std::optional<EditState> &state)
-{
-    if (state)
-        RestoreState(*state);
-}
-
 } // namespace
 
 void InstallRunTools()
@@ -159,7 +153,7 @@ EditState CaptureState()
     return state;
 }
 
-void RestoreState(const EditState &state)
+bool RestoreState(const EditState &state)
 {
     FrmCmd *panel = FrmCmd::Instance();
     panel->Timer1->SetEnabled(false);
@@ -172,7 +166,7 @@ void RestoreState(const EditState &state)
                                 .arg(state.cells.DimX())
                                 .arg(state.cells.DimY()),
                 QStringLiteral("Annulation impossible"), Toolkit::Icon::Warning);
-            return;
+            return false;
         }
     }
     state.cells.RestoreInto(Terrain);
@@ -189,16 +183,17 @@ void RestoreState(const EditState &state)
     panel->LblCountSelect->SetCaption(Text(state.windows.lblCountSelect));
     RestartAnalysis();
     DropResetPoint();
+    return true;
 }
 
 void UndoEdit()
 {
-    Restore(TheHistory().Undo(CaptureState));
+    TheHistory().Undo(CaptureState, RestoreState);
 }
 
 void RedoEdit()
 {
-    Restore(TheHistory().Redo(CaptureState));
+    TheHistory().Redo(CaptureState, RestoreState);
 }
 
 void ResetToLastEdit()

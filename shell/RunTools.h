@@ -34,7 +34,9 @@ void RedoEdit();
 void ResetToLastEdit();
 
 EditState CaptureState();
-void RestoreState(const EditState &state);
+// False when the memory for the state's dimensions could not be had (the user is told): then
+// the terrain and the windows are as they were.
+bool RestoreState(const EditState &state);
 // For tests: the history's limits (levels, bytes), the history emptied.
 void SetHistoryLimits(std::size_t levels, std::size_t bytes);
 const EditHistory &History();

@@ -1,3 +1,4 @@
+#include "AddressSpaceLimit.h"
 #include "BoxDriver.h"
 #include "FrmCmd.h"
 #include "FrmLoadFile.h"
@@ -23,7 +24,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sys/resource.h>
 
 using namespace MdlGame;
 
@@ -992,22 +992,16 @@ void TstFrmCmd::terrainTooLargeForMemoryRefused()
     QSKIP("the address-space limit that makes the allocation fail breaks the sanitizer");
 #else
     Fixture(true);
-    // Room for the message box, not for the 270 MB of a 32767 x 32767 terrain.
-    rlimit saved {};
-    QCOMPARE(getrlimit(RLIMIT_AS, &saved), 0);
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    QVERIFY(statm.open(QIODevice::ReadOnly));
-    const qint64 used = statm.readAll().split(' ').value(0).toLongLong() * 4096;
-    rlimit tight = saved;
-    tight.rlim_cur = rlim_t(used + (qint64(128) << 20));
-    QCOMPARE(setrlimit(RLIMIT_AS, &tight), 0);
-
     Cmd()->TxtDimX->setText(QStringLiteral("32767"));
     Cmd()->TxtDimY->setText(QStringLiteral("32767"));
     TestSupport::BoxDriver boxes;
     boxes.Answer(QStringLiteral("OK"));
-    QTest::mouseClick(Cmd()->CmdResize, Qt::LeftButton);
-    setrlimit(RLIMIT_AS, &saved);
+    {
+        // Room for the message box, not for the 270 MB of a 32767 x 32767 terrain.
+        const TestSupport::AddressSpaceLimit limit(std::uint64_t(128) << 20);
+        QVERIFY(limit.Active());
+        QTest::mouseClick(Cmd()->CmdResize, Qt::LeftButton);
+    }
 
     QCOMPARE(boxes.Seen().size(), 1);
     QCOMPARE(boxes.Seen().front().icon, QMessageBox::Warning);

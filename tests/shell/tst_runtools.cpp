@@ -1,3 +1,4 @@
+#include "AddressSpaceLimit.h"
 #include "Analysis.h"
 #include "BoxDriver.h"
 #include "Commands.h"
@@ -370,6 +371,60 @@ private slots:
         QCOMPARE(Observe().live.size(), liveAfter);
         UndoEdit();
         QCOMPARE(Observe().live.size(), liveAfter);
+    }
+
+    // An undo that cannot have the memory for the terrain it goes back to changes nothing: the
+    // level is still there for when memory allows.
+    void undoWithoutMemoryKeepsTheLevel()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the address-space limit that makes the allocation fail breaks the sanitizer");
+#else
+        FrmCmd *panel = FrmCmd::Instance();
+        Click(1, 1);
+        panel->TxtDimX->setText("32767");
+        panel->TxtDimY->setText("32767");
+        panel->CmdResize->click();
+        QCOMPARE(Terrain.DimX(), 32767);
+        Click(5, 5);
+        Click(6, 5);
+        panel->TxtDimX->setText("10");
+        panel->TxtDimY->setText("10");
+        panel->CmdResize->click();
+        Click(2, 2);
+        const Observed small = Observe();
+        const std::size_t undoLevels = History().UndoLevels(), redoLevels = History().RedoLevels();
+        UndoEdit(); // to the 10 x 10 terrain as "Valider" left it
+        QCOMPARE(Observe().live.size(), 0);
+        const Observed before = Observe();
+
+        TestSupport::BoxDriver driver;
+        driver.Answer("OK");
+        {
+            // Room for the message box, not for the 270 MB of a 32767 x 32767 terrain.
+            const TestSupport::AddressSpaceLimit limit(std::uint64_t(128) << 20);
+            QVERIFY(limit.Active());
+            UndoEdit();
+        }
+
+        QCOMPARE(driver.Seen().size(), 1);
+        QCOMPARE(driver.Seen()[0].icon, QMessageBox::Warning);
+        QCOMPARE(driver.Seen()[0].title, "Annulation impossible");
+        QVERIFY(driver.Seen()[0].text.contains("mémoire"));
+        QCOMPARE(Observe(), before);
+        QCOMPARE(History().UndoLevels(), undoLevels - 1);
+        QCOMPARE(History().RedoLevels(), redoLevels + 1);
+
+        UndoEdit();
+        QCOMPARE(Terrain.DimX(), 32767);
+        QCOMPARE(Terrain.DimY(), 32767);
+        QCOMPARE(Terrain.LiveCount(), 2);
+        QVERIFY(Terrain.Get(5, 5) && Terrain.Get(6, 5));
+        QCOMPARE(panel->TxtDimX->text(), "10"); // as typed before "Valider"
+        RedoEdit();
+        RedoEdit();
+        QCOMPARE(Observe(), small);
+#endif
     }
 
     // Ctrl+Z, Ctrl+Shift+Z and Ctrl+R in each of the three windows, even from a text box.
