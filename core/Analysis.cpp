@@ -14,6 +14,9 @@ struct RunAnalysis
     std::optional<Settling> settled;
     std::optional<std::int64_t> emptySince;
     TerrainSnapshot confirming;
+    bool holdingCopy = false;
+    // After the host had no room for a copy, candidates are let go unconfirmed until then.
+    std::optional<std::int64_t> retryCopyAt;
     StepRecord last { 0, 0 };
     bool pendingStart = true;
     bool enabled = true;
@@ -37,21 +40,45 @@ struct RunAnalysis
         case SettlingDetector::Ask::Nothing:
             break;
         case SettlingDetector::Ask::TakeSnapshot:
-            confirming = TerrainSnapshot::Of(Terrain);
+            if (!TakeCopy(generation))
+                detector.Compared(false);
             break;
         case SettlingDetector::Ask::CompareSnapshot:
             detector.Compared(confirming.Matches(Terrain));
-            confirming = {};
+            LetGoOfCopy();
             if (detector.Settled())
                 Settle(*detector.Settled());
             break;
         }
     }
 
+    bool TakeCopy(std::int64_t generation)
+    {
+        if (retryCopyAt && generation < *retryCopyAt)
+            return false;
+        if (!CurrentHost().RoomForCopy(TerrainSnapshot::BytesOf(Terrain))) {
+            retryCopyAt = generation + SettlingDetector::MaxPeriod;
+            return false;
+        }
+        retryCopyAt.reset();
+        holdingCopy = true;
+        confirming = TerrainSnapshot::Of(Terrain);
+        return true;
+    }
+
+    void LetGoOfCopy()
+    {
+        confirming = {};
+        if (holdingCopy) {
+            holdingCopy = false;
+            CurrentHost().RoomForCopy(0);
+        }
+    }
+
     void Settle(Settling found)
     {
         settled = found;
-        confirming = {};
+        LetGoOfCopy();
         CurrentHost().SettlingChanged();
     }
 };
@@ -87,7 +114,8 @@ void RestartAnalysis()
     run.detector.Restart();
     run.settled.reset();
     run.emptySince.reset();
-    run.confirming = {};
+    run.LetGoOfCopy();
+    run.retryCopyAt.reset();
     run.pendingStart = true;
     if (wasSettled)
         CurrentHost().SettlingChanged();

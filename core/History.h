@@ -44,8 +44,9 @@ public:
 
     explicit EditHistory(std::size_t maxLevels = MaxLevels, std::size_t maxBytes = MaxBytes);
 
-    // Whether a state of this size can be kept at all.
-    bool Fits(const EditState &state) const { return state.Bytes() + reserved_ <= maxBytes_; }
+    // Whether a state of this size can be kept at all, once what is kept beside the levels has
+    // gone (it goes with every edit).
+    bool Fits(const EditState &state) const { return state.Bytes() <= maxBytes_; }
     // The state before an edit: it becomes the newest undo level and the redo levels go. The
     // oldest levels are dropped while the history is too deep or too large.
     void Record(EditState before);
@@ -65,6 +66,7 @@ public:
     std::size_t UndoLevels() const { return undo_.size(); }
     std::size_t RedoLevels() const { return redo_.size(); }
     std::size_t Bytes() const { return bytes_; }
+    std::size_t Reserved() const { return reserved_; }
     std::size_t ByteLimit() const { return maxBytes_; }
 
 private:

@@ -5,6 +5,7 @@
 // tests install one that records; until then, and in the headless runner, every call does
 // nothing. Each method does nothing unless overridden, so a test answers only what it watches.
 
+#include <cstddef>
 #include <cstdint>
 
 class QWidget;
@@ -59,6 +60,14 @@ public:
     virtual bool RecordEdit() { return true; }
     virtual void RunStarting() { }
     virtual void SettlingChanged() { }
+    // The run's analysis is about to keep a copy of the terrain of at most bytes for a few
+    // generations (0: it let go of its copy). False: no room for it, and the analysis does
+    // without. The shell counts it in the history's budget.
+    virtual bool RoomForCopy(std::size_t bytes)
+    {
+        (void)bytes;
+        return true;
+    }
 
     // The picture box the picture commands draw on; nullptr: the commands' own hidden one.
     virtual PictureBox *Pict() { return nullptr; }

@@ -44,6 +44,16 @@ TerrainSnapshot TerrainSnapshot::Of(const TerrainArray &terrain)
     return snapshot;
 }
 
+std::size_t TerrainSnapshot::BytesOf(const TerrainArray &terrain)
+{
+    const int across = TilesAcross(terrain.DimX()), down = TilesAcross(terrain.DimY());
+    std::size_t tiles = 0;
+    for (int ty = 0; ty < down; ++ty)
+        for (int tx = 0; tx < across; ++tx)
+            tiles += terrain.TilePopulation(tx, ty) != 0;
+    return sizeof(TerrainSnapshot) + tiles * (sizeof(std::uint32_t) + Tile * sizeof(std::uint64_t));
+}
+
 std::size_t TerrainSnapshot::Bytes() const
 {
     return sizeof(*this) + tiles_.capacity() * sizeof(std::uint32_t)
@@ -63,7 +73,27 @@ void TerrainSnapshot::RestoreInto(TerrainArray &terrain) const
 
 bool TerrainSnapshot::Matches(const TerrainArray &terrain) const
 {
-    return terrain.DimX() == dimX_ && terrain.DimY() == dimY_ && Of(terrain) == *this;
+    if (terrain.DimX() != dimX_ || terrain.DimY() != dimY_)
+        return false;
+    const int across = TilesAcross(dimX_), down = TilesAcross(dimY_);
+    std::size_t kept = 0; // the next tile of the snapshot, in the same order as Of's
+    std::uint64_t words[Tile];
+    for (int ty = 0; ty < down; ++ty)
+        for (int tx = 0; tx < across; ++tx) {
+            const auto index = std::uint32_t(ty) * std::uint32_t(across) + std::uint32_t(tx);
+            const bool listed = kept < tiles_.size() && tiles_[kept] == index;
+            if (!listed && terrain.TilePopulation(tx, ty) == 0)
+                continue;
+            ReadTile(terrain, tx, ty, words);
+            if (listed) {
+                if (!std::equal(words, words + Tile, &words_[kept * Tile]))
+                    return false;
+                ++kept;
+            } else if (std::any_of(words, words + Tile, [](std::uint64_t w) { return w != 0; })) {
+                return false;
+            }
+        }
+    return kept == tiles_.size();
 }
 
 } // namespace MdlGame

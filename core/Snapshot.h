@@ -16,6 +16,8 @@ class TerrainSnapshot
 public:
     TerrainSnapshot() = default;
     static TerrainSnapshot Of(const TerrainArray &terrain);
+    // At least the Bytes() of Of(terrain), found without copying anything.
+    static std::size_t BytesOf(const TerrainArray &terrain);
 
     int DimX() const { return dimX_; }
     int DimY() const { return dimY_; }
@@ -23,6 +25,7 @@ public:
     std::size_t Bytes() const;
     // The terrain must have the snapshot's dimensions; every cell's Current is set from it.
     void RestoreInto(TerrainArray &terrain) const;
+    // Compares in place: no second copy is made.
     bool Matches(const TerrainArray &terrain) const;
     bool operator==(const TerrainSnapshot &) const = default;
 

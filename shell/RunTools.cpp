@@ -31,10 +31,25 @@ std::optional<EditState> &ResetPoint()
     return point;
 }
 
-void DropResetPoint()
+// What the run's analysis holds for confirming a repeat.
+std::size_t &RunCopyBytes()
+{
+    static std::size_t bytes = 0;
+    return bytes;
+}
+
+// What is kept beside the levels comes out of the same budget.
+void ReserveBesideLevels()
+{
+    TheHistory().Reserve((ResetPoint() ? ResetPoint()->Bytes() : 0) + RunCopyBytes());
+}
+
+// An edit restarts the run: the reset point goes and the analysis lets go of its copy.
+void DropWhatTheRunKeeps()
 {
     ResetPoint().reset();
-    TheHistory().Reserve(0);
+    RunCopyBytes() = 0;
+    ReserveBesideLevels();
 }
 
 std::string Utf8(const QString &text)
@@ -53,8 +68,8 @@ bool RecordEdit()
 {
     EditHistory &history = TheHistory();
     EditState before = CaptureState();
-    DropResetPoint();
     if (history.Fits(before)) {
+        DropWhatTheRunKeeps();
         history.Record(std::move(before));
         return true;
     }
@@ -68,7 +83,18 @@ bool RecordEdit()
         Toolkit::Answer::No);
     if (answer != Toolkit::Answer::Yes)
         return false;
+    DropWhatTheRunKeeps();
     history.Clear();
+    return true;
+}
+
+bool RoomForRunCopy(std::size_t bytes)
+{
+    const std::size_t reset = ResetPoint() ? ResetPoint()->Bytes() : 0;
+    if (reset + bytes > TheHistory().ByteLimit())
+        return false;
+    RunCopyBytes() = bytes;
+    ReserveBesideLevels();
     return true;
 }
 
@@ -85,7 +111,7 @@ void ShowSettling()
 void KeepResetPoint()
 {
     ResetPoint() = CaptureState();
-    TheHistory().Reserve(ResetPoint()->Bytes());
+    ReserveBesideLevels();
 }
 
 namespace {
@@ -182,7 +208,7 @@ bool RestoreState(const EditState &state)
     panel->LblIte->SetCaption(Text(state.windows.lblIte));
     panel->LblCountSelect->SetCaption(Text(state.windows.lblCountSelect));
     RestartAnalysis();
-    DropResetPoint();
+    DropWhatTheRunKeeps();
     return true;
 }
 
@@ -208,6 +234,7 @@ void ResetToLastEdit()
 void SetHistoryLimits(std::size_t levels, std::size_t bytes)
 {
     TheHistory() = EditHistory(levels, bytes);
+    ReserveBesideLevels();
 }
 
 const EditHistory &History()

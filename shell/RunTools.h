@@ -20,6 +20,10 @@ void InstallRunTools();
 bool RecordEdit();
 void KeepResetPoint();
 void ShowSettling();
+// Room in the history's budget for the copy the run's analysis keeps to confirm a repeat (0: it
+// let go of it): the oldest levels go to make it, as for the reset point; false when it cannot
+// fit beside the reset point even with no level left.
+bool RoomForRunCopy(std::size_t bytes);
 
 // Opens the population window (created owned by the panel on first use).
 void ShowPopulation();

@@ -99,6 +99,11 @@ void ShellHost::SettlingChanged()
     ShowSettling();
 }
 
+bool ShellHost::RoomForCopy(std::size_t bytes)
+{
+    return MdlGame::RoomForRunCopy(bytes);
+}
+
 PictureBox *ShellHost::Pict()
 {
     return FrmTaskBar::Instance()->Pict;

@@ -30,6 +30,7 @@ public:
     bool RecordEdit() override;
     void RunStarting() override;
     void SettlingChanged() override;
+    bool RoomForCopy(std::size_t bytes) override;
 
     PictureBox *Pict() override;
 };

@@ -2,9 +2,11 @@
 #include "MdlGame.h"
 #include "RecordingHost.h"
 #include "Settling.h"
+#include "Snapshot.h"
 #include "StepKernel.h"
 #include "TileHash.h"
 
+#include <QPoint>
 #include <QTest>
 #include <map>
 #include <optional>
@@ -247,6 +249,69 @@ private slots:
         }
         SetStepThreads(before);
         StepKernel::ChooseBest();
+    }
+
+    // The exact check behind a reported repeat: any cell that differs, in a tile the copy
+    // holds or in one it left out as empty, makes it fail.
+    void snapshotMatchesOnlyItsTerrain_data()
+    {
+        QTest::addColumn<QList<QPoint>>("toggled"); // cells changed after the copy
+        QTest::addColumn<int>("dimX"); // of the terrain compared
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("unchanged") << QList<QPoint> {} << 130 << true;
+        QTest::newRow("a cell off in a kept tile") << QList<QPoint> { { 3, 4 } } << 130 << false;
+        QTest::newRow("a cell on in a kept tile") << QList<QPoint> { { 5, 5 } } << 130 << false;
+        QTest::newRow("a kept tile emptied") << QList<QPoint> { { 129, 69 } } << 130 << false;
+        QTest::newRow("a cell in a tile left out") << QList<QPoint> { { 70, 10 } } << 130 << false;
+        QTest::newRow("changed and changed back")
+            << QList<QPoint> { { 70, 10 }, { 70, 10 } } << 130 << true;
+        QTest::newRow("other dimensions") << QList<QPoint> {} << 131 << false;
+    }
+    void snapshotMatchesOnlyItsTerrain()
+    {
+        QFETCH(QList<QPoint>, toggled);
+        QFETCH(int, dimX);
+        QFETCH(bool, matches);
+        const auto draw = [](int width) {
+            ResizeTerrain(width, 70);
+            Terrain.Set(3, 4, true);
+            Terrain.Set(64, 64, true);
+            Terrain.Set(129, 69, true);
+        };
+        draw(130);
+        const TerrainSnapshot copy = TerrainSnapshot::Of(Terrain);
+        QVERIFY(copy.Bytes() <= TerrainSnapshot::BytesOf(Terrain));
+        draw(dimX);
+        for (const QPoint &cell : toggled)
+            Terrain.Set(cell.x(), cell.y(), !Terrain.Get(cell.x(), cell.y()));
+        QCOMPARE(copy.Matches(Terrain), matches);
+    }
+
+    // Without room for the copy that confirms a repeat nothing is reported; the analysis asks
+    // again later and finds it then.
+    void noRoomForTheCopy()
+    {
+        struct : RecordingHost
+        {
+            bool RoomForCopy(std::size_t bytes) override
+            {
+                asked += bytes != 0;
+                return room;
+            }
+            bool room = false;
+            int asked = 0;
+        } host;
+        Draw(5, 5, { { 1, 2, { "OOO" } } }, 0, 0);
+        for (int i = 0; i < 2 * SettlingDetector::MaxPeriod; ++i)
+            NextGeneration();
+        QVERIFY(!Settled());
+        QCOMPARE(host.asked, 2);
+        host.room = true;
+        for (int i = 0; i < SettlingDetector::MaxPeriod + 4 && !Settled(); ++i)
+            NextGeneration();
+        QVERIFY(Settled());
+        QCOMPARE(Settled()->period, 2);
+        QCOMPARE(host.asked, 3);
     }
 
     void gapStartsAgain()

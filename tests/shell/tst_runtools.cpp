@@ -348,6 +348,47 @@ private slots:
         QCOMPARE(History().UndoLevels(), std::size_t(2));
     }
 
+    // The copy that confirms a repeat comes out of the same budget: the oldest levels make room
+    // for it; when even that is not enough, the repeat goes unreported rather than the budget
+    // exceeded.
+    void copyForTheRepeatCountsInTheBudget_data()
+    {
+        QTest::addColumn<double>("states"); // the budget, in states of the terrain below
+        QTest::addColumn<int>("levelsLeft"); // while the copy is held
+        QTest::addColumn<bool>("settles");
+        QTest::newRow("room once the oldest level goes") << 3.5 << 1 << true;
+        QTest::newRow("no room beside the reset point") << 1.5 << 0 << false;
+    }
+    void copyForTheRepeatCountsInTheBudget()
+    {
+        QFETCH(double, states);
+        QFETCH(int, levelsLeft);
+        QFETCH(bool, settles);
+        // Blinkers in all four tiles of the terrain: every state below is as large.
+        for (const QPoint corner : { QPoint(1, 1), QPoint(70, 1), QPoint(1, 70), QPoint(70, 70) })
+            for (int i = 0; i < 3; ++i)
+                Click(corner.x() + i, corner.y());
+        const std::size_t one = CaptureState().Bytes();
+        const auto budget = std::size_t(states * double(one));
+        SetHistoryLimits(EditHistory::MaxLevels, budget);
+        Click(50, 50);
+        Click(50, 50);
+        QCOMPARE(History().UndoLevels(), std::size_t(budget >= 2 * one ? 2 : 1));
+        FrmCmd *panel = FrmCmd::Instance();
+        for (int step = 1; step <= 6; ++step) {
+            panel->CmdRestart->click();
+            QVERIFY(History().Bytes() + History().Reserved() <= budget);
+            if (step == 2 || step == 3) // the copy is held from generation 2 to 4
+                QCOMPARE(History().UndoLevels(), std::size_t(levelsLeft));
+        }
+        QCOMPARE(Settled().has_value(), settles);
+        if (settles)
+            QCOMPARE(*Settled(), (Settling { 0, 2 }));
+        QVERIFY(History().Reserved() < 2 * one); // the reset point alone
+        ResetToLastEdit();
+        QCOMPARE(GenerationCount, 0);
+    }
+
     void tooLargeAsksFirst_data()
     {
         QTest::addColumn<QString>("answer");
