@@ -81,7 +81,7 @@ std::uint64_t Columns(int dimX, int k)
 } // namespace
 
 void TerrainArray::PlaceInScanOrder(
-    std::int64_t placements, const FillDraws &draws, int threads)
+    std::int64_t placements, const FillDraws &draws, int threads, std::int64_t round)
 {
     if (placements <= 0 || !plane_[0])
         return;
@@ -93,70 +93,92 @@ void TerrainArray::PlaceInScanOrder(
 
     // 1. The start cells, counted per cell: one bit in the other plane (which the next two
     // steps rewrite anyway) for the first start of a cell, a list per band for the others.
-    // Each worker owns a stretch of bands and keeps the starts that fall into it.
+    // The placements are taken a round at a time: each worker draws a stretch of the round's
+    // and sorts them by band (a count per band, then the starts written band after band), then
+    // each band's starts are set by one worker, within a band's bits, which stay in its cache.
     std::vector<std::vector<std::uint32_t>> extra(bandCount);
     const double perCell = double(placements) / double(CellCount());
     const double extraPerCell = std::max(0.0, perCell - (1.0 - std::exp(-perCell)));
-    // Starts are taken a chunk at a time and sorted into memory order (band, column, row), so
-    // that the bits are set from one end of the worker's stretch to the other rather than all
-    // over the plane.
-    ParallelFor(workers, workers, [&](int, int worker) {
-        const int first = int(std::int64_t(bands) * worker / workers);
-        const int last = int(std::int64_t(bands) * (worker + 1) / workers);
-        for (int wy = first; wy < last; ++wy) {
-            std::memset(scratch + std::size_t(wy + 1) * pitch_, 0, pitch_ * sizeof(std::uint64_t));
-            extra[std::size_t(wy)].reserve(
-                std::size_t(1.1 * extraPerCell * 64.0 * dimX_) + 64);
-        }
-        // A start is kept as its band within the worker's, its column and its row in the band.
-        const std::int64_t chunk = std::int64_t(1 << 21) * workers;
-        std::vector<std::uint32_t> cells, sorted;
-        const int keyBits = 21 + std::bit_width(unsigned(last - first));
-        constexpr int Batch = 4096;
-        std::uint32_t rows[Batch];
-        const std::uint32_t low = std::uint32_t(64 * first), high = std::uint32_t(64 * last);
-        const std::uint32_t shiftY = dimX_ == 1 ? 1 : 0;
-        for (std::int64_t k0 = 0; k0 < placements; k0 += chunk) {
-            cells.clear();
-            const std::int64_t end = std::min(placements, k0 + chunk);
-            for (std::int64_t b = k0; b < end; b += Batch) {
-                const int n = int(std::min<std::int64_t>(Batch, end - b));
-                // The cell after the start cell: the start's row ends before the last column,
-                // except on a terrain one column wide.
+    const std::int64_t roundSize = std::clamp<std::int64_t>(round, 1, placements);
+    std::vector<std::uint32_t> keys(std::size_t(roundSize), 0);
+    // The round is cut into more stretches than workers, so that a worker kept off its core by
+    // other work does not hold up the others. count[stretch * (bands + 1) + wy]: the stretch's
+    // starts in band wy, then where they go.
+    const int stretches = int(std::min<std::int64_t>(4 * workers, roundSize));
+    const std::size_t stretchCount = std::size_t(stretches);
+    std::vector<std::int64_t> count(stretchCount * (bandCount + 1));
+    std::vector<std::int64_t> bandStart(bandCount + 1);
+    const std::uint32_t shiftY = dimX_ == 1 ? 1 : 0;
+    constexpr int Batch = 1024;
+    // The cell after the start cell: the start's row ends before the last column, except on a
+    // terrain one column wide.
+    const auto rowsOf = [&](std::int64_t b, int n, std::uint32_t *rows) {
+        for (int i = 0; i < n; ++i)
+            rows[i] = std::uint32_t(draws.StartY(b + i)) + shiftY;
+    };
+    for (std::int64_t k0 = 0; k0 < placements; k0 += roundSize) {
+        const std::int64_t roundEnd = std::min(placements, k0 + roundSize);
+        const auto stretch = [&](int part) { return k0 + (roundEnd - k0) * part / stretches; };
+        ParallelFor(workers, stretches, [&](int, int part) {
+            std::int64_t *const mine = count.data() + std::size_t(part) * (bandCount + 1);
+            std::fill(mine, mine + bandCount + 1, 0);
+            std::uint32_t rows[Batch];
+            for (std::int64_t b = stretch(part); b < stretch(part + 1); b += Batch) {
+                const int n = int(std::min<std::int64_t>(Batch, stretch(part + 1) - b));
+                rowsOf(b, n, rows);
                 for (int i = 0; i < n; ++i)
-                    rows[i] = std::uint32_t(draws.StartY(b + i)) + shiftY;
+                    ++mine[rows[i] >> 6];
+            }
+        });
+        std::int64_t at = 0;
+        for (std::size_t wy = 0; wy < bandCount; ++wy) {
+            bandStart[wy] = at;
+            for (std::size_t w = 0; w < stretchCount; ++w) {
+                std::int64_t &c = count[w * (bandCount + 1) + wy];
+                const std::int64_t n = c;
+                c = at;
+                at += n;
+            }
+        }
+        bandStart[bandCount] = at;
+        ParallelFor(workers, stretches, [&](int, int part) {
+            std::int64_t *const next = count.data() + std::size_t(part) * (bandCount + 1);
+            std::uint32_t rows[Batch];
+            for (std::int64_t b = stretch(part); b < stretch(part + 1); b += Batch) {
+                const int n = int(std::min<std::int64_t>(Batch, stretch(part + 1) - b));
+                rowsOf(b, n, rows);
                 for (int i = 0; i < n; ++i) {
                     const std::uint32_t y = rows[i];
-                    if (y < low || y >= high)
-                        continue;
-                    const int x = dimX_ == 1 ? 0 : draws.StartX(b + i) + 1;
-                    cells.push_back(((y >> 6) - std::uint32_t(first)) << 21
-                        | (std::uint32_t(x) << 6 | (y & 63)));
+                    const std::uint32_t x = dimX_ == 1 ? 0 : std::uint32_t(draws.StartX(b + i) + 1);
+                    keys[std::size_t(next[y >> 6]++)] = x << 6 | (y & 63);
                 }
             }
-            for (int shift = 0; shift < keyBits; shift += 8) {
-                std::size_t counts[257] = {};
-                for (std::uint32_t cell : cells)
-                    ++counts[((cell >> shift) & 255) + 1];
-                for (int d = 0; d < 256; ++d)
-                    counts[d + 1] += counts[d];
-                sorted.resize(cells.size());
-                for (std::uint32_t cell : cells)
-                    sorted[counts[(cell >> shift) & 255]++] = cell;
-                cells.swap(sorted);
+        });
+        ParallelFor(workers, bands, [&](int, int wy) {
+            std::vector<std::uint32_t> &dups = extra[std::size_t(wy)];
+            if (k0 == 0) {
+                std::memset(
+                    scratch + std::size_t(wy + 1) * pitch_, 0, pitch_ * sizeof(std::uint64_t));
+                dups.reserve(std::size_t(1.1 * extraPerCell * 64.0 * dimX_) + 64);
             }
-            for (std::uint32_t cell : cells) {
-                const int wy = first + int(cell >> 21);
-                const int x = int((cell & ((1u << 21) - 1)) >> 6), r = int(cell & 63);
-                std::uint64_t &word = scratch[Index(x, wy)];
-                const std::uint64_t bit = std::uint64_t(1) << r;
+            std::uint64_t *const words = scratch + Index(0, wy);
+            const std::int64_t from = bandStart[std::size_t(wy)],
+                               to = bandStart[std::size_t(wy) + 1];
+            for (std::int64_t i = from; i < to; ++i) {
+                // The words come in no order: ask for them ahead of their turn.
+                if (i + 32 < to)
+                    __builtin_prefetch(words + (keys[std::size_t(i + 32)] >> 6), 1);
+                const std::uint32_t key = keys[std::size_t(i)];
+                std::uint64_t &word = words[key >> 6];
+                const std::uint64_t bit = std::uint64_t(1) << (key & 63);
                 if (word & bit)
-                    extra[std::size_t(wy)].push_back(std::uint32_t(r * dimX_ + x));
+                    dups.push_back((key & 63) * std::uint32_t(dimX_) + (key >> 6));
                 else
                     word |= bit;
             }
-        }
-    });
+        });
+    }
+    std::vector<std::uint32_t>().swap(keys);
 
     // 2. Each band on its own as if nothing came in from the band before: what it places, how
     // many placements go on past its end (out) and how many of its cells stay dead (room).
@@ -187,9 +209,9 @@ void TerrainArray::PlaceInScanOrder(
         for (int r = 0; r < RowsIn(wy); ++r)
             for (int k = 0; k < tileColumns_; ++k) {
                 const std::uint64_t open = ~a.Row(r)[k] & Columns(dimX_, k);
-                const std::uint64_t placed = PlaceWord(s.Row(r)[k], open,
-                    std::uint32_t(r * dimX_ + 64 * k), std::min(64, dimX_ - 64 * k), dup, dupEnd,
-                    carry);
+                const std::uint64_t placed
+                    = PlaceWord(s.Row(r)[k], open, std::uint32_t(r * dimX_ + 64 * k),
+                        std::min(64, dimX_ - 64 * k), dup, dupEnd, carry);
                 a.Row(r)[k] |= placed;
                 free += std::popcount(open & ~placed);
             }

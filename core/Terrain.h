@@ -123,8 +123,10 @@ public:
     // draws.StartY(k)). Only for fills that can never find every other cell alive (live cells
     // plus placements below CellCount() - 1): then which cells end alive depends only on the
     // start cells, not on their order, so they are drawn first, counted, and the cells placed
-    // in one pass in scan order. Uses up to `threads` threads; same result for any number.
-    void PlaceInScanOrder(std::int64_t placements, const FillDraws &draws, int threads);
+    // in one pass in scan order. Uses up to `threads` threads; same result for any number. The
+    // start cells are drawn `round` at a time (4 bytes each while they are sorted).
+    void PlaceInScanOrder(std::int64_t placements, const FillDraws &draws, int threads,
+        std::int64_t round = std::int64_t(1) << 24);
 
     // The next generation of every cell (B3/S23, dead beyond the border); returns the live
     // count. Same result for any number of threads; worker threads join in only when at least

@@ -56,7 +56,8 @@ private slots:
         QCOMPARE(Terrain.LiveCount(), expected);
         QStringList repaints;
         for (int i = 0; i < fills; ++i)
-            repaints << "paint" << "zoom";
+            repaints << "paint"
+                     << "zoom";
         QCOMPARE(host.calls, repaints); // a repaint per fill, no labels, no timer
     }
 
@@ -130,16 +131,19 @@ private slots:
         QTest::addColumn<int>("dimY");
         QTest::addColumn<double>("density");
         QTest::addColumn<int>("threads");
+        QTest::addColumn<int>("round");
         const QList<QPair<int, int>> sizes { { 2, 2 }, { 3, 3 }, { 5, 5 }, { 10, 10 }, { 1, 9 },
-            { 1, 200 }, { 200, 1 }, { 7, 130 }, { 130, 7 }, { 64, 64 }, { 65, 129 },
-            { 200, 70 } };
+            { 1, 200 }, { 200, 1 }, { 7, 130 }, { 130, 7 }, { 64, 64 }, { 65, 129 }, { 200, 70 } };
         int row = 0;
         for (auto [dimX, dimY] : sizes)
             for (double density : { 0.0, 0.3, 0.7 }) {
-                const int threads = (row++ % 3) * 7 + 1;
-                QTest::addRow("%d x %d, %g alive before, %d threads", dimX, dimY, density,
-                    threads)
-                    << dimX << dimY << density << threads;
+                const int threads = (row % 3) * 7 + 1;
+                // Start cells drawn all at once, or a few at a time, the rounds' starts then
+                // falling on cells that earlier rounds already counted.
+                const int round = row++ % 2 == 0 ? 1 << 24 : 7;
+                QTest::addRow("%d x %d, %g alive before, %d threads, rounds of %d", dimX, dimY,
+                    density, threads, round)
+                    << dimX << dimY << density << threads << round;
             }
     }
     void scanOrderFillMatchesOneByOne()
@@ -148,6 +152,7 @@ private slots:
         QFETCH(int, dimY);
         QFETCH(double, density);
         QFETCH(int, threads);
+        QFETCH(int, round);
         const std::int64_t cells = std::int64_t(dimX) * dimY;
         for (std::uint32_t seed = 1; seed <= 40; ++seed) {
             TerrainArray oneByOne(dimX, dimY), scanned(dimX, dimY);
@@ -169,15 +174,13 @@ private slots:
                 = std::max<std::int64_t>(0, std::min(cells / 4, cells - 2 - oneByOne.LiveCount()));
             const FillDraws draws(seed * 7919u, dimX, dimY);
             QVERIFY(PlaceOneByOne(oneByOne, 0, placements, draws));
-            scanned.PlaceInScanOrder(placements, draws, threads);
+            scanned.PlaceInScanOrder(placements, draws, threads, round);
             QCOMPARE(scanned.LiveCount(), oneByOne.LiveCount());
             for (int x = 0; x < dimX; ++x)
                 for (int y = 0; y < dimY; ++y)
                     if (scanned.Get(x, y) != oneByOne.Get(x, y))
-                        QFAIL(qPrintable(QStringLiteral("seed %1: cell (%2, %3)")
-                                             .arg(seed)
-                                             .arg(x)
-                                             .arg(y)));
+                        QFAIL(qPrintable(
+                            QStringLiteral("seed %1: cell (%2, %3)").arg(seed).arg(x).arg(y)));
             // The other plane was used for counting: the steps after must still be right.
             TerrainArray reference = oneByOne.Copy();
             for (int step = 0; step < 3; ++step) {
