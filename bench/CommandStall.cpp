@@ -1,8 +1,8 @@
 // The longest time each command of the panel keeps the user-interface thread from turning its
 // event loop, on a large soup: a 10 ms timer records the largest gap between two of its ticks
 // from the click to the command's end. The command's boxes are answered as soon as they show,
-// and time spent in them does not count (their own event loop turns). Ends with the program's
-// peak resident memory.
+// and time spent in them does not count (their own event loop turns). Each command's line gives
+// the program's peak resident memory while it ran.
 //
 //   jdlv_command_stall [size=32767] [soup]
 //
@@ -119,6 +119,15 @@ private:
     QPointer<QWidget> handled_;
 };
 
+// Starts the peak resident memory again from the present (where the system allows it), so
+// that each command's own peak shows.
+void ResetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
 long PeakKb()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -191,22 +200,25 @@ int main(int argc, char **argv)
         const Command &command = commands[next++];
         for (const QString &box : command.boxes)
             answers.Push(box);
+        ResetPeak();
         QElapsedTimer total;
         total.start();
         meter.Start();
         command.run();
         const double stall = meter.StopMs();
         const QString name = QString::fromUtf8(command.name);
-        std::printf("%s longest stall %8.1f ms, whole command %8.1f ms, %lld live%s\n",
+        std::printf(
+            "%s longest stall %8.1f ms, whole command %8.1f ms, peak %5ld MiB, %lld live%s\n",
             name.leftJustified(26).toUtf8().constData(), stall, double(total.nsecsElapsed()) / 1e6,
-            static_cast<long long>(MdlGame::Terrain.LiveCount()),
+            PeakKb() / 1024, static_cast<long long>(MdlGame::Terrain.LiveCount()),
             answers.Empty() ? "" : " (boxes left unanswered)");
         std::fflush(stdout);
         driver.start();
     });
     driver.start();
     const int status = app.exec();
-    std::printf("peak resident memory (VmHWM): %ld MiB\n", PeakKb() / 1024);
+    std::printf("peak resident memory (VmHWM) since the last command began: %ld MiB\n",
+        PeakKb() / 1024);
     Files::SetProgramDirectory({});
     return status;
 }

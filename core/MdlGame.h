@@ -24,17 +24,20 @@ void ClearTerrain();
 // Writes the live count and GenerationCount into the panel's two labels as they are now.
 void ShowCounters();
 void RandomFill();
-// RandomFill in two halves, for a fill off the user-interface thread: the placements on a copy
-// of terrain, touching no window (a stop request ends them early, the copy then to be thrown
-// away), then, back on that thread, the copy put in place with RandomFill's repaints and, after
-// a start-over, its reset of GenerationCount.
+// RandomFill in two halves, for a fill off the user-interface thread. First the placements
+// into the terrain's spare plane (TerrainArray::PlaceInSpare), touching no window and leaving
+// the cells shown as they are, so that the windows may go on reading them; a stop request ends
+// them early (not complete). Then, back on that thread, ApplyRandomFill: a complete fill made
+// the terrain's cells, with RandomFill's repaints and, after a start-over, its reset of
+// GenerationCount; an incomplete one leaves the terrain as it was (as DiscardSpare does for a
+// fill not applied).
 struct RandomFillResult
 {
-    TerrainArray terrain;
     int startsOver = 0;
+    bool complete = false;
 };
-RandomFillResult RandomFillOf(const TerrainArray &terrain, const std::atomic<bool> *stop = nullptr);
-void ApplyRandomFill(RandomFillResult &&fill);
+RandomFillResult RandomFillOf(TerrainArray &terrain, const std::atomic<bool> *stop = nullptr);
+void ApplyRandomFill(const RandomFillResult &fill);
 // Replaces the terrain by an empty one of the given size, then fits the zoom area. Throws
 // std::invalid_argument for a dimension below 1 and std::bad_alloc when the cells cannot be
 // allocated; in both cases the terrain stays as it was.

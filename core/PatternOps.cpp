@@ -1,11 +1,11 @@
 #include "FillDraws.h"
 #include "MdlGame.h"
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cmath>
 #include <ctime>
-#include <algorithm>
 #include <stdexcept>
 
 namespace MdlGame {
@@ -14,18 +14,54 @@ namespace {
 
 SecondsClock seedClock;
 
-void Advance(const TerrainArray &terrain, int &x, int &y)
+void Advance(int dimX, int dimY, int &x, int &y)
 {
-    if (++x > terrain.DimX() - 1) {
+    if (++x > dimX - 1) {
         x = 0;
-        if (++y > terrain.DimY() - 1)
+        if (++y > dimY - 1)
             y = 0;
     }
 }
 
-// One fill from the quota on; false when a scan came back to its start cell. A stop request
-// ends it early, the terrain then only partly filled.
-bool PlaceQuota(TerrainArray &terrain, const std::atomic<bool> *stop)
+// The literal placements on the cells of Cells (the current plane, or the spare one).
+template <class Cells>
+bool PlaceEach(Cells &cells, std::int64_t first, std::int64_t end, const FillDraws &draws)
+{
+    const int dimX = draws.DimX(), dimY = draws.DimY();
+    for (std::int64_t k = first; k < end; ++k) {
+        const int x0 = draws.StartX(k);
+        const int y0 = draws.StartY(k);
+        int x = x0;
+        int y = y0;
+        Advance(dimX, dimY, x, y);
+        while (cells.Get(x, y)) {
+            Advance(dimX, dimY, x, y);
+            if (x == x0 && y == y0)
+                return false;
+        }
+        cells.SetAlive(x, y);
+    }
+    return true;
+}
+
+struct CurrentCells
+{
+    TerrainArray &terrain;
+    bool Get(int x, int y) const { return terrain.Get(x, y); }
+    void SetAlive(int x, int y) { terrain.Set(x, y, true); }
+};
+
+struct SpareCells
+{
+    TerrainArray &terrain;
+    bool Get(int x, int y) const { return terrain.SpareGet(x, y); }
+    void SetAlive(int x, int y) { terrain.SpareSetAlive(x, y); }
+};
+
+enum class Quota { Placed, StartsOver, Stopped };
+
+// One fill into the terrain's spare plane, from its cells or, after a start-over, from none.
+Quota PlaceQuota(TerrainArray &terrain, bool onEmpty, const std::atomic<bool> *stop)
 {
     const int dimX = terrain.DimX();
     const int dimY = terrain.DimY();
@@ -33,19 +69,23 @@ bool PlaceQuota(TerrainArray &terrain, const std::atomic<bool> *stop)
     const auto placements = std::int64_t(std::floor(quota));
     const FillDraws draws(std::bit_cast<std::uint32_t>(SecondsSinceMidnight()), dimX, dimY);
     // While no scan can find every other cell alive, the order of the placements does not
-    // matter, and they are made in one pass; otherwise one by one, for the start-over.
-    if (terrain.LiveCount() + placements < std::int64_t(terrain.CellCount()) - 1) {
-        if (!(stop && *stop))
-            terrain.PlaceInScanOrder(placements, draws, StepThreads());
-        return true;
-    }
+    // matter, and they are made in one pass; otherwise one by one, for the start-over. A fill
+    // on an empty terrain never gets there.
+    const std::int64_t live = onEmpty ? 0 : terrain.LiveCount();
+    if (live + placements < std::int64_t(terrain.CellCount()) - 1)
+        return terrain.PlaceInSpare(placements, draws,
+                   { .threads = StepThreads(), .onEmpty = onEmpty, .stop = stop })
+            ? Quota::Placed
+            : Quota::Stopped;
+    terrain.CopyToSpare();
+    SpareCells cells { terrain };
     for (std::int64_t k = 0; k < placements; k += 0x10000) {
-        if (stop && k > 0 && *stop)
-            return true;
-        if (!PlaceOneByOne(terrain, k, std::min<std::int64_t>(placements, k + 0x10000), draws))
-            return false;
+        if (stop && *stop)
+            return Quota::Stopped;
+        if (!PlaceEach(cells, k, std::min<std::int64_t>(placements, k + 0x10000), draws))
+            return Quota::StartsOver;
     }
-    return true;
+    return Quota::Placed;
 }
 
 } // namespace
@@ -53,20 +93,8 @@ bool PlaceQuota(TerrainArray &terrain, const std::atomic<bool> *stop)
 bool PlaceOneByOne(
     TerrainArray &terrain, std::int64_t first, std::int64_t end, const FillDraws &draws)
 {
-    for (std::int64_t k = first; k < end; ++k) {
-        const int x0 = draws.StartX(k);
-        const int y0 = draws.StartY(k);
-        int x = x0;
-        int y = y0;
-        Advance(terrain, x, y);
-        while (terrain.Get(x, y)) {
-            Advance(terrain, x, y);
-            if (x == x0 && y == y0)
-                return false;
-        }
-        terrain.Set(x, y, true);
-    }
-    return true;
+    CurrentCells cells { terrain };
+    return PlaceEach(cells, first, end, draws);
 }
 
 float SecondsSinceMidnight()
@@ -90,24 +118,37 @@ void SetRandomSeedClock(SecondsClock clock)
 void RandomFill()
 {
     // A fill that starts over begins on an empty terrain, where it cannot start over again.
-    while (!PlaceQuota(Terrain, nullptr))
+    while (PlaceQuota(Terrain, false, nullptr) == Quota::StartsOver) {
+        Terrain.DiscardSpare();
         ClearTerrain();
+    }
+    Terrain.CommitSpare();
     RefreshViews();
 }
 
-RandomFillResult RandomFillOf(const TerrainArray &terrain, const std::atomic<bool> *stop)
+RandomFillResult RandomFillOf(TerrainArray &terrain, const std::atomic<bool> *stop)
 {
-    RandomFillResult fill { terrain.Copy(), 0 };
-    while (!PlaceQuota(fill.terrain, stop)) {
-        fill.terrain = TerrainArray(terrain.DimX(), terrain.DimY());
-        ++fill.startsOver;
-    }
-    return fill;
+    RandomFillResult fill;
+    for (;;)
+        switch (PlaceQuota(terrain, fill.startsOver > 0, stop)) {
+        case Quota::Placed:
+            fill.complete = true;
+            return fill;
+        case Quota::Stopped:
+            return fill;
+        case Quota::StartsOver:
+            ++fill.startsOver;
+            break;
+        }
 }
 
-void ApplyRandomFill(RandomFillResult &&fill)
+void ApplyRandomFill(const RandomFillResult &fill)
 {
-    Terrain = std::move(fill.terrain);
+    if (!fill.complete) {
+        Terrain.DiscardSpare();
+        return;
+    }
+    Terrain.CommitSpare();
     for (int i = 0; i < fill.startsOver; ++i) {
         RefreshViews();
         GenerationCount = 0;

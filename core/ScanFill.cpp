@@ -85,9 +85,28 @@ void TerrainArray::PlaceInScanOrder(
 {
     if (placements <= 0 || !plane_[0])
         return;
+    PlaceInSpare(placements, draws, { .threads = threads, .round = round });
+    CommitSpare();
+}
+
+bool TerrainArray::PlaceInSpare(
+    std::int64_t placements, const FillDraws &draws, const SpareFill &how)
+{
+    const auto stopped = [&how] { return how.stop && how.stop->load(); };
+    if (!plane_[0] || stopped())
+        return false;
+    const int spare = current_ ^ 1;
+    if (placements <= 0) {
+        if (how.onEmpty)
+            ZeroSpare();
+        else
+            CopyToSpare();
+        return true;
+    }
     const int bands = wordRows_;
-    const int workers = std::clamp(threads, 1, std::min(256, bands));
-    std::uint64_t *const scratch = plane_[current_ ^ 1];
+    const int workers = std::clamp(how.threads, 1, std::min(256, bands));
+    // The first start of each cell is a bit here, until its band is placed and written back.
+    std::uint64_t *const scratch = plane_[spare];
     const std::size_t rowWords = std::size_t(tileColumns_);
     const std::size_t bandCount = std::size_t(bands), workerCount = std::size_t(workers);
 
@@ -99,7 +118,7 @@ void TerrainArray::PlaceInScanOrder(
     std::vector<std::vector<std::uint32_t>> extra(bandCount);
     const double perCell = double(placements) / double(CellCount());
     const double extraPerCell = std::max(0.0, perCell - (1.0 - std::exp(-perCell)));
-    const std::int64_t roundSize = std::clamp<std::int64_t>(round, 1, placements);
+    const std::int64_t roundSize = std::clamp<std::int64_t>(how.round, 1, placements);
     std::vector<std::uint32_t> keys(std::size_t(roundSize), 0);
     // The round is cut into more stretches than workers, so that a worker kept off its core by
     // other work does not hold up the others. count[stretch * (bands + 1) + wy]: the stretch's
@@ -117,6 +136,8 @@ void TerrainArray::PlaceInScanOrder(
             rows[i] = std::uint32_t(draws.StartY(b + i)) + shiftY;
     };
     for (std::int64_t k0 = 0; k0 < placements; k0 += roundSize) {
+        if (stopped())
+            return false;
         const std::int64_t roundEnd = std::min(placements, k0 + roundSize);
         const auto stretch = [&](int part) { return k0 + (roundEnd - k0) * part / stretches; };
         ParallelFor(workers, stretches, [&](int, int part) {
@@ -179,6 +200,8 @@ void TerrainArray::PlaceInScanOrder(
         });
     }
     std::vector<std::uint32_t>().swap(keys);
+    if (stopped())
+        return false;
 
     // 2. Each band on its own as if nothing came in from the band before: what it places, how
     // many placements go on past its end (out) and how many of its cells stay dead (room).
@@ -193,7 +216,10 @@ void TerrainArray::PlaceInScanOrder(
         }
     ParallelFor(workers, bands, [&](int worker, int wy) {
         Rows &a = alive[std::size_t(worker)], &s = starts[std::size_t(worker)];
-        ReadRows(wy, a.bits.data(), a.stride);
+        if (how.onEmpty)
+            std::fill(a.bits.begin(), a.bits.end(), 0);
+        else
+            ReadRows(wy, a.bits.data(), a.stride);
         std::uint64_t block[64];
         for (int tx = 0; tx < tileColumns_; ++tx) {
             std::memcpy(block, scratch + Index(64 * tx, wy), sizeof block);
@@ -218,7 +244,7 @@ void TerrainArray::PlaceInScanOrder(
         std::vector<std::uint32_t>().swap(dups);
         out[std::size_t(wy)] = carry;
         room[std::size_t(wy)] = free;
-        delta[std::size_t(wy)] += StoreRows(wy, a.bits.data(), a.stride);
+        delta[std::size_t(wy)] += StoreRows(wy, a.bits.data(), a.stride, spare);
     });
 
     // 3. What each band receives from the ones before: placements that pass a band's end fill
@@ -243,7 +269,7 @@ void TerrainArray::PlaceInScanOrder(
         if (left <= 0)
             return;
         Rows &a = alive[std::size_t(worker)];
-        ReadRows(wy, a.bits.data(), a.stride);
+        ReadPlaneRows(spare, wy, a.bits.data(), a.stride);
         for (int r = 0; r < RowsIn(wy) && left > 0; ++r)
             for (int k = 0; k < tileColumns_ && left > 0; ++k) {
                 std::uint64_t open = ~a.Row(r)[k] & Columns(dimX_, k);
@@ -253,16 +279,50 @@ void TerrainArray::PlaceInScanOrder(
                     --left;
                 }
             }
-        delta[std::size_t(wy)] += StoreRows(wy, a.bits.data(), a.stride);
+        delta[std::size_t(wy)] += StoreRows(wy, a.bits.data(), a.stride, spare);
     });
     for (std::int64_t d : delta)
-        live_[current_] += d;
+        live_[spare] += d;
+    return true;
+}
 
-    // The other plane is all dead now: every tile is recomputed as after an edit.
-    std::fill(tilePop_[current_ ^ 1].begin(), tilePop_[current_ ^ 1].end(), 0);
-    live_[current_ ^ 1] = 0;
-    std::fill(tileHash_[current_ ^ 1].begin(), tileHash_[current_ ^ 1].end(), 0);
-    hash_[current_ ^ 1] = 0;
+void TerrainArray::CopyToSpare()
+{
+    const int spare = current_ ^ 1;
+    std::memcpy(plane_[spare], plane_[current_], planeWords_ * sizeof(std::uint64_t));
+    tilePop_[spare] = tilePop_[current_];
+    live_[spare] = live_[current_];
+}
+
+void TerrainArray::CommitSpare()
+{
+    if (!plane_[0])
+        return;
+    // The plane left behind keeps its populations and hashes: they are its own.
+    current_ ^= 1;
+    MarkAll();
+}
+
+void TerrainArray::DiscardSpare()
+{
+    if (!plane_[0])
+        return;
+    ZeroSpare();
+    MarkAll();
+}
+
+void TerrainArray::ZeroSpare()
+{
+    const int spare = current_ ^ 1;
+    std::memset(plane_[spare], 0, planeWords_ * sizeof(std::uint64_t));
+    std::fill(tilePop_[spare].begin(), tilePop_[spare].end(), 0);
+    live_[spare] = 0;
+    std::fill(tileHash_[spare].begin(), tileHash_[spare].end(), 0);
+    hash_[spare] = 0;
+}
+
+void TerrainArray::MarkAll()
+{
     for (std::size_t tile = 0; tile < changed_.size(); ++tile)
         Mark(tile);
 }

@@ -139,7 +139,8 @@ void TerrainArray::Recount(int tx, int ty)
 
 std::uint64_t TerrainArray::TileHashOf(int plane, std::size_t tile) const
 {
-    const int tx = int(tile % std::size_t(tileColumns_)), ty = int(tile / std::size_t(tileColumns_));
+    const int tx = int(tile % std::size_t(tileColumns_)),
+              ty = int(tile / std::size_t(tileColumns_));
     return TileHash(plane_[plane] + Index(64 * tx, ty), tile, tilePop_[plane][tile]);
 }
 
@@ -196,8 +197,13 @@ void TerrainArray::WriteWords(int wy, int x0, int count, const std::uint64_t *wo
 
 void TerrainArray::ReadRows(int wy, std::uint64_t *rows, std::size_t stride) const
 {
+    ReadPlaneRows(current_, wy, rows, stride);
+}
+
+void TerrainArray::ReadPlaneRows(int plane, int wy, std::uint64_t *rows, std::size_t stride) const
+{
     const int count = RowsIn(wy);
-    const std::uint64_t *words = WordRow(wy);
+    const std::uint64_t *words = plane_[plane] + Index(0, wy);
     std::uint64_t block[64];
     for (int tx = 0; tx < tileColumns_; ++tx) {
         std::memcpy(block, words + 64 * tx, sizeof block);
@@ -209,15 +215,16 @@ void TerrainArray::ReadRows(int wy, std::uint64_t *rows, std::size_t stride) con
 
 void TerrainArray::WriteRows(int wy, const std::uint64_t *rows, std::size_t stride)
 {
-    live_[current_] += StoreRows(wy, rows, stride);
+    live_[current_] += StoreRows(wy, rows, stride, current_);
     for (int tx = 0; tx < tileColumns_; ++tx)
         Mark(Tile(tx, wy));
 }
 
-std::int64_t TerrainArray::StoreRows(int wy, const std::uint64_t *rows, std::size_t stride)
+std::int64_t TerrainArray::StoreRows(
+    int wy, const std::uint64_t *rows, std::size_t stride, int plane)
 {
     const int count = RowsIn(wy);
-    std::uint64_t *words = plane_[current_] + Index(0, wy);
+    std::uint64_t *words = plane_[plane] + Index(0, wy);
     std::uint64_t block[64];
     std::int64_t delta = 0;
     for (int tx = 0; tx < tileColumns_; ++tx) {
@@ -230,7 +237,7 @@ std::int64_t TerrainArray::StoreRows(int wy, const std::uint64_t *rows, std::siz
         int population = 0;
         for (std::uint64_t word : block)
             population += std::popcount(word);
-        std::uint16_t &pop = tilePop_[current_][Tile(tx, wy)];
+        std::uint16_t &pop = tilePop_[plane][Tile(tx, wy)];
         delta += population - pop;
         pop = std::uint16_t(population);
     }
@@ -335,7 +342,8 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
 
     auto stepRow = [&](int worker, int wy) {
         std::uint8_t *out = changedNext_.data() + Tile(0, wy);
-        const bool near = rowChanged_[std::size_t(wy)] || (wy > 0 && rowChanged_[std::size_t(wy - 1)])
+        const bool near = rowChanged_[std::size_t(wy)]
+            || (wy > 0 && rowChanged_[std::size_t(wy - 1)])
             || (wy + 1 < rows && rowChanged_[std::size_t(wy + 1)]);
         if (!near) {
             if (rowChangedNext_[std::size_t(wy)])

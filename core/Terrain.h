@@ -2,6 +2,7 @@
 
 #include "Cell.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -123,10 +124,42 @@ public:
     // draws.StartY(k)). Only for fills that can never find every other cell alive (live cells
     // plus placements below CellCount() - 1): then which cells end alive depends only on the
     // start cells, not on their order, so they are drawn first, counted, and the cells placed
-    // in one pass in scan order. Uses up to `threads` threads; same result for any number. The
-    // start cells are drawn `round` at a time (4 bytes each while they are sorted).
+    // in one pass in scan order. The result is written into the spare plane (below) and made
+    // current.
     void PlaceInScanOrder(std::int64_t placements, const FillDraws &draws, int threads,
         std::int64_t round = std::int64_t(1) << 24);
+
+    // --- The spare plane ---------------------------------------------------------------------
+    // A random fill is written into the other plane (the one the next step overwrites), the
+    // current cells only read: other threads may go on reading the terrain meanwhile, though
+    // none may write it. CommitSpare() then makes the result the terrain's cells, or
+    // DiscardSpare() leaves the terrain as it was; both mark every tile, the plane of two
+    // generations back being gone.
+    struct SpareFill
+    {
+        int threads = 1;
+        std::int64_t round = std::int64_t(1) << 24; // start cells drawn at a time (4 bytes each)
+        bool onEmpty = false; // placed as if no cell were alive, rather than among the cells
+        const std::atomic<bool> *stop = nullptr; // a request to give up, polled now and then
+    };
+    // PlaceInScanOrder's placements into the spare plane; false when stopped, the spare plane
+    // then to be discarded. Uses up to how.threads threads; same result for any number.
+    bool PlaceInSpare(std::int64_t placements, const FillDraws &draws, const SpareFill &how);
+    // The current cells into the spare plane, for a fill there one placement at a time.
+    void CopyToSpare();
+    bool SpareGet(int x, int y) const
+    {
+        return (plane_[current_ ^ 1][Index(x, y >> 6)] >> (y & 63)) & 1;
+    }
+    // Makes a dead cell of the spare plane alive.
+    void SpareSetAlive(int x, int y)
+    {
+        plane_[current_ ^ 1][Index(x, y >> 6)] |= std::uint64_t(1) << (y & 63);
+        ++tilePop_[current_ ^ 1][Tile(x >> 6, y >> 6)];
+        ++live_[current_ ^ 1];
+    }
+    void CommitSpare();
+    void DiscardSpare();
 
     // The next generation of every cell (B3/S23, dead beyond the border); returns the live
     // count. Same result for any number of threads; worker threads join in only when at least
@@ -157,9 +190,12 @@ private:
         rowChanged_[tile / std::size_t(tileColumns_)] = 1;
     }
     void MarkWords(int wy, int x0, int x1);
-    // WriteRows without the marks and the total: the change in live cells. Safe on distinct
-    // word-rows at once.
-    std::int64_t StoreRows(int wy, const std::uint64_t *rows, std::size_t stride);
+    // WriteRows without the marks and the total, into the given plane: the change in live cells.
+    // Safe on distinct word-rows at once.
+    std::int64_t StoreRows(int wy, const std::uint64_t *rows, std::size_t stride, int plane);
+    void ReadPlaneRows(int plane, int wy, std::uint64_t *rows, std::size_t stride) const;
+    void MarkAll();
+    void ZeroSpare();
     void Recount(int tx, int ty);
     // The hashes of the tiles edited since the last step, in the plane they were edited in.
     void RehashEdited();

@@ -1,6 +1,7 @@
 #include "FrmCmd.h"
 
 #include "BackgroundWork.h"
+#include "CommandScope.h"
 #include "Commands.h"
 #include "History.h"
 #include "MdlGame.h"
@@ -113,8 +114,8 @@ void FrmCmd::BuildControls()
 
     // Every label reads a real value from the start: an empty terrain at generation 0 until
     // the counters are written, the time of day until the clock's first tick.
-    LblCount = MakeLabel("LblCount", this, {}, QStringLiteral("%1 cellule(s) active(s)"), 3120,
-        1515, 195);
+    LblCount = MakeLabel(
+        "LblCount", this, {}, QStringLiteral("%1 cellule(s) active(s)"), 3120, 1515, 195);
     LblCountSelect = MakeLabel("LblCountSelect", this, {},
         QStringLiteral("%1 cellule(s) active(s) dans le zoom"), 3120, 1710, 195);
     LblIte = MakeLabel("LblIte", this, {}, QStringLiteral("Itération n° %1"), 3120, 1890, 195);
@@ -219,27 +220,30 @@ void FrmCmd::CmdRandom_Click()
 {
     if (MdlGame::CommandInProgress())
         return;
-    // Filled off this thread on a copy, which replaces the terrain only once complete: a cancel
-    // leaves the terrain, the counters and the history as they were.
+    // Filled off this thread into the terrain's spare plane, which becomes the terrain only once
+    // complete: a cancel leaves the terrain, the counters and the history as they were. Until
+    // then no tick may step (a step writes that plane), the question of the history included.
+    MdlGame::CommandScope scope;
     MdlGame::RandomFillResult fill;
     const MdlGame::BackgroundTask task { QStringLiteral("Répartition aléatoire en cours…"), true };
-    bool copied = true;
     try {
         if (!MdlGame::RunInBackground(task, [&fill](const MdlGame::StopFlag &stop) {
                 fill = MdlGame::RandomFillOf(MdlGame::Terrain, &stop);
             }))
-            return;
+            fill.complete = false;
     } catch (const std::bad_alloc &) {
-        copied = false; // no room for the copy: filled in place, as it always could be
-    }
-    if (!MdlGame::BeginEdit())
+        MdlGame::Terrain.DiscardSpare();
+        Toolkit::MsgBox(QStringLiteral("La mémoire ne suffit pas pour répartir les cellules. Le "
+                                       "terrain reste tel qu'il était."),
+            QStringLiteral("Répartir aléatoirement"), Toolkit::Icon::Warning);
         return;
-    if (copied) {
-        MdlGame::ApplyRandomFill(std::move(fill));
-        MdlGame::PrepareFirstStep();
-    } else {
-        MdlGame::RandomFill();
     }
+    if (!fill.complete || !MdlGame::BeginEdit()) {
+        MdlGame::Terrain.DiscardSpare();
+        return;
+    }
+    MdlGame::ApplyRandomFill(fill);
+    MdlGame::PrepareFirstStep();
     MdlGame::ShowCounters();
 }
 
