@@ -28,6 +28,14 @@ TerrainSnapshot TerrainSnapshot::Of(const TerrainArray &terrain)
     snapshot.dimX_ = terrain.DimX();
     snapshot.dimY_ = terrain.DimY();
     const int across = TilesAcross(terrain.DimX()), down = TilesAcross(terrain.DimY());
+    // Sized from the tiles' populations before the copy: grown as it goes, then trimmed, the
+    // copy of a large terrain would briefly take two or three times its size.
+    std::size_t holding = 0;
+    for (int ty = 0; ty < down; ++ty)
+        for (int tx = 0; tx < across; ++tx)
+            holding += terrain.TilePopulation(tx, ty) != 0;
+    snapshot.tiles_.reserve(holding);
+    snapshot.words_.reserve(holding * Tile);
     std::uint64_t words[Tile];
     for (int ty = 0; ty < down; ++ty)
         for (int tx = 0; tx < across; ++tx) {
@@ -36,7 +44,8 @@ TerrainSnapshot TerrainSnapshot::Of(const TerrainArray &terrain)
             ReadTile(terrain, tx, ty, words);
             if (std::none_of(words, words + Tile, [](std::uint64_t w) { return w != 0; }))
                 continue;
-            snapshot.tiles_.push_back(std::uint32_t(ty) * std::uint32_t(across) + std::uint32_t(tx));
+            snapshot.tiles_.push_back(
+                std::uint32_t(ty) * std::uint32_t(across) + std::uint32_t(tx));
             snapshot.words_.insert(snapshot.words_.end(), words, words + Tile);
         }
     snapshot.tiles_.shrink_to_fit();
