@@ -163,22 +163,29 @@ int main(int argc, char **argv)
     };
     const QString side = QString::number(size);
     const std::vector<Command> commands {
-        { "Valider", {}, [&] {
-             cmd->TxtDimX->setText(side);
-             cmd->TxtDimY->setText(side);
-             cmd->CmdResize->click();
-         } },
-        { soup ? "(soup, not a command)" : "Répartir aléatoirement", {}, [&] {
-             if (!soup)
-                 return cmd->CmdRandom->click();
-             Bench::FillSoup(MdlGame::Terrain);
-             MdlGame::RefreshViews();
-         } },
+        { "Valider", {},
+            [&] {
+                cmd->TxtDimX->setText(side);
+                cmd->TxtDimY->setText(side);
+                cmd->CmdResize->click();
+            } },
+        { soup ? "(soup, not a command)" : "Répartir aléatoirement", {},
+            [&] {
+                if (!soup)
+                    return cmd->CmdRandom->click();
+                Bench::FillSoup(MdlGame::Terrain);
+                MdlGame::RefreshViews();
+            } },
         { "Pas à pas", {}, [&] { cmd->CmdRestart->click(); } },
         { "Pas à pas", {}, [&] { cmd->CmdRestart->click(); } },
+        // Onto the cells of a run, kept for undo meanwhile.
+        { soup ? "(no second fill)" : "Répartir aléatoirement, again", {},
+            [&] {
+                if (!soup)
+                    cmd->CmdRandom->click();
+            } },
         { "Enregistrer, plain", { "plain", "Non", "Non" }, [&] { cmd->CmdSave->click(); } },
-        { "Enregistrer, compressed", { "packed", "Non", "Oui" },
-            [&] { cmd->CmdSave->click(); } },
+        { "Enregistrer, compressed", { "packed", "Non", "Oui" }, [&] { cmd->CmdSave->click(); } },
         { "Enregistrer, BMP", { "picture", "Oui" }, [&] { cmd->CmdSave->click(); } },
         { "Charger, plain", { "plain.kox" }, [&] { cmd->CmdLoad->click(); } },
         { "Charger, compressed", { "packed.kox" }, [&] { cmd->CmdLoad->click(); } },
@@ -217,8 +224,8 @@ int main(int argc, char **argv)
     });
     driver.start();
     const int status = app.exec();
-    std::printf("peak resident memory (VmHWM) since the last command began: %ld MiB\n",
-        PeakKb() / 1024);
+    std::printf(
+        "peak resident memory (VmHWM) since the last command began: %ld MiB\n", PeakKb() / 1024);
     Files::SetProgramDirectory({});
     return status;
 }

@@ -167,11 +167,7 @@ bool ReadFileAt(const QString &path, FileKind kind)
     // The terrain shown stays whole until the new one is read; its plane of two generations back
     // only saves work at the next step, so it goes now, leaving room for the file and the new
     // terrain.
-    try {
-        Terrain = Terrain.Copy();
-    } catch (const std::bad_alloc &) {
-        // Kept as it is; the reading may still find the room it needs.
-    }
+    Terrain.DiscardSpare();
     if (kind == FileKind::Picture)
         Pict().Release(); // what an earlier use might have left is not needed during the decoding
     FileRead read;

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace MdlGame {
 
 namespace {
@@ -314,7 +317,21 @@ void TerrainArray::DiscardSpare()
 void TerrainArray::ZeroSpare()
 {
     const int spare = current_ ^ 1;
-    std::memset(plane_[spare], 0, planeWords_ * sizeof(std::uint64_t));
+    // Its whole pages go back to the system, which maps them again zeroed when they are next
+    // written: the plane costs no memory until the next step.
+    auto *const begin = reinterpret_cast<unsigned char *>(plane_[spare]);
+    unsigned char *const end = begin + planeWords_ * sizeof(std::uint64_t);
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    auto *const first = reinterpret_cast<unsigned char *>(
+        (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page * page);
+    auto *const last
+        = reinterpret_cast<unsigned char *>(reinterpret_cast<std::uintptr_t>(end) / page * page);
+    if (last > first && madvise(first, std::size_t(last - first), MADV_DONTNEED) == 0) {
+        std::memset(begin, 0, std::size_t(first - begin));
+        std::memset(last, 0, std::size_t(end - last));
+    } else {
+        std::memset(begin, 0, std::size_t(end - begin));
+    }
     std::fill(tilePop_[spare].begin(), tilePop_[spare].end(), 0);
     live_[spare] = 0;
     std::fill(tileHash_[spare].begin(), tileHash_[spare].end(), 0);
