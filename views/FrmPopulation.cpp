@@ -33,8 +33,10 @@ struct Column
 } // namespace
 
 FrmPopulation::FrmPopulation(QWidget *owner)
+    // A tool window, so that the window system too knows it belongs to its owner (it stays in
+    // front of it and goes with it).
     : Toolkit::Form(owner,
-        Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+        Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , owner_(owner)
 {
     setWindowTitle(QStringLiteral("Population"));
@@ -196,7 +198,9 @@ void FrmPopulation::Render(QPainter &painter, QSize size) const
                                  .arg(Number(settled->generation))
                                  .arg(settled->period);
         const int width = metrics.horizontalAdvance(text);
-        const int textLeft = std::clamp(x - width / 2, 0, std::max(0, size.width() - width));
+        const int margin = 4;
+        const int textLeft
+            = std::clamp(x - width / 2, margin, std::max(margin, size.width() - width - margin));
         painter.drawText(QRect(textLeft, line + 2, width + 2, line), Qt::AlignLeft, text);
     }
 }

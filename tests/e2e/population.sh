@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The run's tools as a user reaches them, through real X input on a real X server with a
 # window manager: a random fill run at 1 ms until the overview's caption says the terrain has
-# settled, Ctrl+G for the population plot (its picture kept as population.png), then Ctrl+Z,
-# Ctrl+Shift+Z and Ctrl+R.
+# settled, Ctrl+G for the population plot (its picture kept as population.png) from each of
+# the three windows, then Ctrl+Z, Ctrl+Shift+Z and Ctrl+R.
 #
 #   tests/e2e/population.sh PROGRAM [SHOTS]
 set -euo pipefail
@@ -47,7 +47,7 @@ settle 2
 plain=$(title "$overview")
 
 # Panel controls, centre of each in pixels (design twips / 15, frames' offsets added).
-random=(274 80); continue=(142 80); pause=(92 80); period=(220 24); ok=(285 24)
+random=(274 80); continue=(142 80); pause=(92 80); step=(38 80); period=(220 24); ok=(285 24)
 click "$cmd" "${random[@]}"
 click "$cmd" "${period[@]}"
 xdotool key ctrl+a
@@ -67,6 +67,12 @@ settle 1
 import -window "$plot" "$shots/population.png"
 import -window root "$shots/population-screen.png"
 click "$cmd" "${pause[@]}"
+# Owned by the panel, as the window manager sees it, and no task-bar button.
+owner=$(xprop -id "$plot" WM_TRANSIENT_FOR | sed -n 's/.*# *//p')
+[ -n "$owner" ] && [ "$((owner))" = "$((cmd))" ] \
+  || fail "the population window is not the panel's: WM_TRANSIENT_FOR ${owner:-missing}"
+xprop -id "$plot" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR \
+  || fail "the population window has a task-bar button: $(xprop -id "$plot" _NET_WM_STATE)"
 
 # Closed and opened again from the zoom window: at the same place.
 before=$(xdotool getwindowgeometry "$plot" | sed -n 's/ *Position: //p')
@@ -74,6 +80,11 @@ keys "$plot" alt+F4
 xdotool search --onlyvisible --name '^Population$' >/dev/null 2>&1 && fail "Alt+F4 left the population window open"
 keys "$zoom" ctrl+g
 plot=$(window '^Population$') || fail "Ctrl+G in the zoom window opened no population window"
+after=$(xdotool getwindowgeometry "$plot" | sed -n 's/ *Position: //p')
+[ "$before" = "$after" ] || fail "the population window moved: $before, then $after"
+keys "$plot" alt+F4
+keys "$overview" ctrl+g
+plot=$(window '^Population$') || fail "Ctrl+G in the overview opened no population window"
 after=$(xdotool getwindowgeometry "$plot" | sed -n 's/ *Position: //p')
 [ "$before" = "$after" ] || fail "the population window moved: $before, then $after"
 
@@ -86,4 +97,16 @@ keys "$overview" ctrl+shift+z
 import -window root "$shots/population-redone.png"
 compare -metric AE "$shots/population-undone.png" "$shots/population-redone.png" null: 2>/dev/null \
   && fail "Ctrl+Shift+Z changed nothing on the screen"
-echo "e2e: population window, settling caption, undo and redo passed; pictures in $shots"
+
+# Ctrl+R after a few steps: the generation number the terrain had when they started.
+generation() { import -window "$cmd" -crop 200x13+208+126 +repage "$shots/generation-$1.png"; }
+generation redone
+for _ in 1 2 3; do click "$cmd" "${step[@]}"; done
+generation stepped
+compare -metric AE "$shots/generation-redone.png" "$shots/generation-stepped.png" null: 2>/dev/null \
+  && fail "three steps left the generation number as it was"
+keys "$zoom" ctrl+r
+generation reset
+compare -metric AE "$shots/generation-redone.png" "$shots/generation-reset.png" null: 2>/dev/null \
+  || fail "Ctrl+R did not bring back the generation number the steps started from"
+echo "e2e: population window, settling caption, undo, redo and reset passed; pictures in $shots"
