@@ -1,7 +1,8 @@
 #pragma once
 
 // A copy of the terrain's live cells, kept for undo, for the reset to the last edit and for
-// confirming a repeat: one bit per cell in tiles of 64 x 64, empty tiles left out.
+// confirming a repeat: one bit per cell in tiles of 64 x 64, only the tiles with live cells and
+// in them only the columns with live cells.
 
 #include "Terrain.h"
 
@@ -16,7 +17,7 @@ class TerrainSnapshot
 public:
     TerrainSnapshot() = default;
     static TerrainSnapshot Of(const TerrainArray &terrain);
-    // At least the Bytes() of Of(terrain), found without copying anything.
+    // The Bytes() of Of(terrain), found without copying anything.
     static std::size_t BytesOf(const TerrainArray &terrain);
 
     int DimX() const { return dimX_; }
@@ -33,7 +34,8 @@ private:
     int dimX_ = 0;
     int dimY_ = 0;
     std::vector<std::uint32_t> tiles_; // tile indices (row of tiles * tiles per row + column)
-    std::vector<std::uint64_t> words_; // 64 per tile: column x, bit y % 64
+    std::vector<std::uint64_t> columns_; // per tile: bit x % 64 set when column x has live cells
+    std::vector<std::uint64_t> words_; // those columns' words in order: bit y % 64
 };
 
 } // namespace MdlGame

@@ -261,6 +261,9 @@ private slots:
         QTest::newRow("unchanged") << QList<QPoint> {} << 130 << true;
         QTest::newRow("a cell off in a kept tile") << QList<QPoint> { { 3, 4 } } << 130 << false;
         QTest::newRow("a cell on in a kept tile") << QList<QPoint> { { 5, 5 } } << 130 << false;
+        QTest::newRow("a cell on in a kept column") << QList<QPoint> { { 3, 60 } } << 130 << false;
+        QTest::newRow("a cell moved within its column")
+            << QList<QPoint> { { 3, 4 }, { 3, 5 } } << 130 << false;
         QTest::newRow("a kept tile emptied") << QList<QPoint> { { 129, 69 } } << 130 << false;
         QTest::newRow("a cell in a tile left out") << QList<QPoint> { { 70, 10 } } << 130 << false;
         QTest::newRow("changed and changed back")
@@ -280,7 +283,7 @@ private slots:
         };
         draw(130);
         const TerrainSnapshot copy = TerrainSnapshot::Of(Terrain);
-        QVERIFY(copy.Bytes() <= TerrainSnapshot::BytesOf(Terrain));
+        QCOMPARE(copy.Bytes(), TerrainSnapshot::BytesOf(Terrain));
         draw(dimX);
         for (const QPoint &cell : toggled)
             Terrain.Set(cell.x(), cell.y(), !Terrain.Get(cell.x(), cell.y()));

@@ -364,17 +364,24 @@ private slots:
         QFETCH(double, states);
         QFETCH(int, levelsLeft);
         QFETCH(bool, settles);
-        // Blinkers in all four tiles of the terrain: every state below is as large.
-        for (const QPoint corner : { QPoint(1, 1), QPoint(70, 1), QPoint(1, 70), QPoint(70, 70) })
-            for (int i = 0; i < 3; ++i)
-                Click(corner.x() + i, corner.y());
+        // A blinker in each of the 16 x 16 tiles of the terrain: every state below, and the copy,
+        // about as large, the window's texts a small part of it.
+        FrmCmd *panel = FrmCmd::Instance();
+        panel->TxtDimX->setText("1024");
+        panel->TxtDimY->setText("1024");
+        panel->CmdResize->click();
+        QVERIFY(BeginEdit());
+        for (int x = 1; x < 1024; x += 64)
+            for (int y = 1; y < 1024; y += 64)
+                for (int i = 0; i < 3; ++i)
+                    Terrain.Set(x + i, y, true);
         const std::size_t one = CaptureState().Bytes();
+        QVERIFY(TerrainSnapshot::BytesOf(Terrain) > one * 9 / 10);
         const auto budget = std::size_t(states * double(one));
         SetHistoryLimits(EditHistory::MaxLevels, budget);
         Click(50, 50);
         Click(50, 50);
         QCOMPARE(History().UndoLevels(), std::size_t(budget >= 2 * one ? 2 : 1));
-        FrmCmd *panel = FrmCmd::Instance();
         for (int step = 1; step <= 6; ++step) {
             panel->CmdRestart->click();
             QVERIFY(History().Bytes() + History().Reserved() <= budget);
