@@ -25,9 +25,14 @@ public:
             thread.join();
     }
 
-    void Run(int threads, int tasks, const std::function<void(int, int)> &job)
+    // False, having run nothing, when `wait` is false and another caller holds the pool.
+    bool Run(int threads, int tasks, const std::function<void(int, int)> &job, bool wait = true)
     {
-        std::lock_guard caller(callers_);
+        std::unique_lock caller(callers_, std::defer_lock);
+        if (wait)
+            caller.lock();
+        else if (!caller.try_lock())
+            return false;
         const int helpers = std::min(threads, tasks) - 1;
         while (int(threads_.size()) < helpers) {
             const int id = int(threads_.size()) + 1;
@@ -48,6 +53,7 @@ public:
         std::unique_lock lock(mutex_);
         done_.wait(lock, [this] { return busy_ == 0; });
         job_ = nullptr;
+        return true;
     }
 
 private:
@@ -110,6 +116,17 @@ void ParallelFor(int threads, int tasks, const std::function<void(int worker, in
         return;
     }
     SharedPool().Run(threads, tasks, job);
+}
+
+void ParallelForUnlessBusy(
+    int threads, int tasks, const std::function<void(int worker, int task)> &job)
+{
+    if (tasks <= 0)
+        return;
+    if (threads > 1 && tasks > 1 && SharedPool().Run(threads, tasks, job, false))
+        return;
+    for (int task = 0; task < tasks; ++task)
+        job(0, task);
 }
 
 } // namespace MdlGame

@@ -14,4 +14,9 @@ int HardwareThreads();
 // and kept; calls from several threads run one after the other.
 void ParallelFor(int threads, int tasks, const std::function<void(int worker, int task)> &job);
 
+// The same, except that while another thread holds the pool (a long job off the user interface
+// thread), every task runs on the calling thread at once instead of waiting for the pool.
+void ParallelForUnlessBusy(
+    int threads, int tasks, const std::function<void(int worker, int task)> &job);
+
 } // namespace MdlGame
