@@ -139,6 +139,39 @@ bool IsDead(QRgb pixel)
     return (pixel & 0x00FFFFFFu) == 0;
 }
 
+// A 1-bit picture's lines are already rows of bits: each colour's meaning is looked up once and
+// the lines are taken whole, instead of converting every pixel to 32 bits.
+bool ImportTwoColours(const QImage &image, MdlGame::TerrainArray &terrain, WordRowBand &rows)
+{
+    const QImage::Format format = image.format();
+    if ((format != QImage::Format_Mono && format != QImage::Format_MonoLSB)
+        || image.colorCount() != 2)
+        return false;
+    const bool zeroLives = !IsDead(image.color(0));
+    const bool oneLives = !IsDead(image.color(1));
+    // What a word of indices becomes: kept, inverted, or all one colour.
+    const std::uint64_t flip = zeroLives ? ~std::uint64_t(0) : 0;
+    const std::uint64_t keep = zeroLives != oneLives ? ~std::uint64_t(0) : 0;
+    const std::size_t bytes = BitRowBytes(terrain.DimX());
+    const std::size_t words = std::size_t(terrain.RowWords());
+    for (int wy = 0; wy < terrain.WordRows(); ++wy) {
+        for (int r = 0; r < terrain.RowsIn(wy); ++r) {
+            const uchar *line = image.constScanLine(64 * wy + r);
+            std::uint64_t *row = rows.Row(r);
+            if (format == QImage::Format_Mono) {
+                MirroredBytesIn(line, bytes, row);
+            } else {
+                row[words - 1] = 0;
+                std::memcpy(row, line, bytes);
+            }
+            for (std::size_t i = 0; i < words; ++i)
+                row[i] = (row[i] & keep) ^ flip;
+        }
+        terrain.WriteRows(wy, rows.Data(), rows.Stride());
+    }
+    return true;
+}
+
 } // namespace
 
 ByteRange PictureExtent(QByteArrayView head)
@@ -210,6 +243,8 @@ void ImportImage(const QImage &image)
     ResizeTerrainOrThrow(dimX, dimY);
     MdlGame::TerrainArray &terrain = ReadTarget();
     WordRowBand rows(terrain);
+    if (ImportTwoColours(image, terrain, rows))
+        return;
     // By colour, never by index: Qt may reorder a loaded palette. A word-row at a time, so
     // that a huge 1-bit picture is never held whole as 32-bit pixels.
     for (int wy = 0; wy < terrain.WordRows(); ++wy) {

@@ -102,6 +102,32 @@ private slots:
         QStringList ground(10, QString(20, '#'));
         ground[4] = QString(20, '.');
         QTest::newRow("black line on white ground, 20 x 10") << lines << ground;
+        // 1-bit pictures by each meaning of their two colours, over a word's edge.
+        const std::pair<const char *, QList<QRgb>> palettes[] = {
+            { "black, white", { qRgb(0, 0, 0), qRgb(255, 255, 255) } },
+            { "white, black", { qRgb(255, 255, 255), qRgb(0, 0, 0) } },
+            { "black twice, one transparent", { qRgb(0, 0, 0), 0x00000000 } },
+            { "red, dark blue", { qRgb(255, 0, 0), qRgb(0, 0, 1) } },
+        };
+        for (const QImage::Format format : { QImage::Format_Mono, QImage::Format_MonoLSB }) {
+            for (const auto &[name, palette] : palettes) {
+                QImage mono(70, 3, format);
+                mono.setColorTable(palette);
+                QStringList expected;
+                for (int y = 0; y < mono.height(); ++y) {
+                    QString row;
+                    for (int x = 0; x < mono.width(); ++x) {
+                        const int index = (x * 7 + y * 3) % 5 < 2;
+                        mono.setPixel(x, y, uint(index));
+                        row += (palette[index] & 0x00FFFFFFu) ? '#' : '.';
+                    }
+                    expected << row;
+                }
+                QTest::addRow("1-bit %s, %s, 70 x 3",
+                    format == QImage::Format_Mono ? "MSB first" : "LSB first", name)
+                    << mono << expected;
+            }
+        }
     }
     void importDecidesByColour()
     {
