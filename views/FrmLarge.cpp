@@ -4,6 +4,7 @@
 #include "FrmLoupe.h"
 #include "InputCodes.h"
 #include "MdlGame.h"
+#include "ThreadPool.h"
 #include "Toolkit.h"
 #include "ZoomArea.h"
 
@@ -315,31 +316,28 @@ QRect FrmLarge::DeviceRect(QRect logical) const
     return QRect(left, top, right - left, bottom - top);
 }
 
+namespace {
+
 // Every device pixel shows the cell under its centre: black outside the terrain, so that a
 // terrain smaller than the window sits in the top-left corner and nothing stale remains. Row by
 // row: a row of cells is one bit of each word of a word-row, read straight along; an empty tile
 // is filled black without reading it.
-void FrmLarge::RenderCells(QImage &target, QRect deviceArea)
+void RenderOneToOne(const MdlGame::TerrainArray &terrain, QImage &target, QRect deviceArea, double ratio)
 {
-    if (scale_ > 1) {
-        RenderScaled(target, deviceArea);
-        return;
-    }
-    const double ratio = devicePixelRatioF();
     const bool oneToOne = ratio == 1.0;
     // The device columns and rows that show a cell, and the cell each one shows: both run up
     // with the device position, so the ones past the terrain come last.
     std::vector<int> columnOf;
     for (int i = 0; i < deviceArea.width(); ++i) {
         const int x = oneToOne ? deviceArea.x() + i : int((deviceArea.x() + i + 0.5) / ratio);
-        if (x >= Terrain.DimX())
+        if (x >= terrain.DimX())
             break;
         columnOf.push_back(x);
     }
     std::vector<int> rowOf;
     for (int j = 0; j < deviceArea.height(); ++j) {
         const int y = oneToOne ? deviceArea.y() + j : int((deviceArea.y() + j + 0.5) / ratio);
-        if (y >= Terrain.DimY())
+        if (y >= terrain.DimY())
             break;
         rowOf.push_back(y);
     }
@@ -355,7 +353,7 @@ void FrmLarge::RenderCells(QImage &target, QRect deviceArea)
             continue;
         }
         const int y = rowOf[std::size_t(j)];
-        const std::uint64_t *words = Terrain.WordRow(y / 64);
+        const std::uint64_t *words = terrain.WordRow(y / 64);
         const int shift = y % 64;
         for (int i = 0; i < shownColumns;) {
             // The device columns showing one tile: all black when it is empty.
@@ -363,7 +361,7 @@ void FrmLarge::RenderCells(QImage &target, QRect deviceArea)
             int end = i + 1;
             while (end < shownColumns && columnOf[std::size_t(end)] / 64 == tile)
                 ++end;
-            if (Terrain.TilePopulation(tile, y / 64) == 0) {
+            if (terrain.TilePopulation(tile, y / 64) == 0) {
                 std::fill(line + i, line + end, Dead);
             } else if (oneToOne) {
                 const std::uint64_t *word = words + columnOf[std::size_t(i)];
@@ -381,11 +379,25 @@ void FrmLarge::RenderCells(QImage &target, QRect deviceArea)
     }
 }
 
-namespace {
+// The OR of count words from `words`, in four lanes so that the loads overlap.
+std::uint64_t OrOf(const std::uint64_t *words, std::int64_t count)
+{
+    std::uint64_t a = 0, b = 0, c = 0, d = 0;
+    std::int64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        a |= words[i];
+        b |= words[i + 1];
+        c |= words[i + 2];
+        d |= words[i + 3];
+    }
+    for (; i < count; ++i)
+        a |= words[i];
+    return a | b | c | d;
+}
 
 // For each pixel of the area (row by row), whether any cell of its k x k block lives. Each
-// word of the terrain is read once: the words of a block's k columns are OR-ed per word-row,
-// and each block row's bits of the result tested with a mask.
+// word of the terrain is read once, and not at all in an empty tile: the words of a block's k
+// columns are OR-ed per word-row, and each block row's bits of the result tested with a mask.
 std::vector<std::uint8_t> AnyAliveInBlocks(const MdlGame::TerrainArray &terrain, QRect area, int k)
 {
     const std::size_t width = std::size_t(area.width());
@@ -394,48 +406,52 @@ std::vector<std::uint8_t> AnyAliveInBlocks(const MdlGame::TerrainArray &terrain,
     const std::int64_t endY = std::min<std::int64_t>(std::int64_t(area.bottom() + 1) * k, terrain.DimY());
     if (firstY >= endY)
         return alive;
+    const int firstPx = area.left();
+    const int endPx = int(std::min<std::int64_t>(area.right() + 1, (std::int64_t(terrain.DimX()) + k - 1) / k));
+    std::vector<std::uint64_t> masks;
     for (std::int64_t wy = firstY >> 6; wy <= (endY - 1) >> 6; ++wy) {
         const std::uint64_t *words = terrain.WordRow(int(wy));
         const std::int64_t wordTop = wy * 64;
-        // The block rows that overlap this word-row, and the area's.
+        // The block rows that overlap this word-row, and the area's, with the bits of each.
         const int fromRow = int(std::max<std::int64_t>(area.top(), wordTop / k));
         const int toRow = int(std::min<std::int64_t>(area.bottom(), (wordTop + 63) / k));
-        for (int px = area.left(); px <= area.right(); ++px) {
+        masks.clear();
+        for (int py = fromRow; py <= toRow; ++py) {
+            const std::int64_t low = std::max<std::int64_t>(std::int64_t(py) * k, wordTop) - wordTop;
+            const std::int64_t high
+                = std::min<std::int64_t>(std::int64_t(py + 1) * k, wordTop + 64) - wordTop;
+            masks.push_back(high <= low ? 0
+                    : (high - low == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << (high - low)) - 1)
+                        << low);
+        }
+        for (int px = firstPx; px < endPx; ++px) {
             const std::int64_t x0 = std::int64_t(px) * k;
             const std::int64_t x1 = std::min<std::int64_t>(x0 + k, terrain.DimX());
-            std::uint64_t any = 0;
-            for (std::int64_t x = x0; x < x1; ++x)
-                any |= words[x];
+            bool empty = true;
+            for (std::int64_t tx = x0 >> 6; empty && tx <= (x1 - 1) >> 6; ++tx)
+                empty = terrain.TilePopulation(int(tx), int(wy)) == 0;
+            if (empty)
+                continue;
+            const std::uint64_t any = OrOf(words + x0, x1 - x0);
             if (any == 0)
                 continue;
-            for (int py = fromRow; py <= toRow; ++py) {
-                const std::int64_t low = std::max<std::int64_t>(std::int64_t(py) * k, wordTop) - wordTop;
-                const std::int64_t high
-                    = std::min<std::int64_t>(std::int64_t(py + 1) * k, wordTop + 64) - wordTop;
-                if (high <= low)
-                    continue;
-                const std::uint64_t mask = (high - low == 64 ? ~std::uint64_t(0)
-                                                             : (std::uint64_t(1) << (high - low)) - 1)
-                    << low;
-                if (any & mask)
-                    alive[std::size_t(py - area.top()) * width + std::size_t(px - area.left())] = 1;
-            }
+            std::uint8_t *column = alive.data() + std::size_t(px - area.left());
+            for (std::size_t r = 0; r < masks.size(); ++r)
+                if (any & masks[r])
+                    column[std::size_t(fromRow - area.top() + int(r)) * width] = 1;
         }
     }
     return alive;
 }
 
-} // namespace
-
 // One pixel per k x k block of cells: white when any of them lives. Every device pixel shows
 // the logical pixel under its centre.
-void FrmLarge::RenderScaled(QImage &target, QRect deviceArea)
+void RenderScaled(const MdlGame::TerrainArray &terrain, QImage &target, QRect deviceArea, double ratio, int k)
 {
-    const double ratio = devicePixelRatioF();
     const auto logical = [ratio](int device) { return int((device + 0.5) / ratio); };
     const QRect area(QPoint(logical(deviceArea.left()), logical(deviceArea.top())),
         QPoint(logical(deviceArea.right()), logical(deviceArea.bottom())));
-    const std::vector<std::uint8_t> alive = AnyAliveInBlocks(Terrain, area, scale_);
+    const std::vector<std::uint8_t> alive = AnyAliveInBlocks(terrain, area, k);
     const qsizetype stride = target.bytesPerLine() / qsizetype(sizeof(QRgb));
     QRgb *const origin
         = reinterpret_cast<QRgb *>(target.bits()) + deviceArea.y() * stride + deviceArea.x();
@@ -443,9 +459,37 @@ void FrmLarge::RenderScaled(QImage &target, QRect deviceArea)
         const std::uint8_t *row = alive.data()
             + std::size_t(logical(deviceArea.y() + j) - area.top()) * std::size_t(area.width());
         QRgb *line = origin + j * stride;
-        for (int i = 0; i < deviceArea.width(); ++i)
-            line[i] = row[logical(deviceArea.x() + i) - area.left()] ? 0xFFFFFFFFu : Dead;
+        if (ratio == 1.0) {
+            for (int i = 0; i < deviceArea.width(); ++i)
+                line[i] = Dead | (0x00FFFFFFu & -std::uint32_t(row[i]));
+        } else {
+            for (int i = 0; i < deviceArea.width(); ++i)
+                line[i] = row[logical(deviceArea.x() + i) - area.left()] ? 0xFFFFFFFFu : Dead;
+        }
     }
+}
+
+} // namespace
+
+// In bands of device rows drawn at once on the step's threads, each band writing its own lines
+// of the target; on the calling thread alone while a long job holds those threads, so that the
+// window never waits for it.
+void FrmLarge::RenderCells(QImage &target, QRect deviceArea)
+{
+    constexpr int BandRows = 32;
+    const double ratio = devicePixelRatioF();
+    const int k = scale_;
+    const MdlGame::TerrainArray &terrain = Terrain;
+    const int bands = (deviceArea.height() + BandRows - 1) / BandRows;
+    MdlGame::ParallelForUnlessBusy(MdlGame::StepThreads(), bands, [&](int, int band) {
+        QRect part = deviceArea;
+        part.setTop(deviceArea.top() + band * BandRows);
+        part.setBottom(std::min(deviceArea.bottom(), part.top() + BandRows - 1));
+        if (k > 1)
+            RenderScaled(terrain, target, part, ratio, k);
+        else
+            RenderOneToOne(terrain, target, part, ratio);
+    });
 }
 
 void FrmLarge::paintEvent(QPaintEvent *event)

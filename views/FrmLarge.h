@@ -92,7 +92,6 @@ private:
     void MoveZoomAreaByKey(std::int16_t KeyCode, std::int16_t Shift);
     void OutlineChanged(QRect before);
     void RenderCells(QImage &target, QRect deviceArea);
-    void RenderScaled(QImage &target, QRect deviceArea);
     void UpdateTitle();
     QRect DeviceRect(QRect logical) const;
 
