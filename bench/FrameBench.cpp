@@ -55,8 +55,9 @@ void AddFrames(int dim, QSize zoom, double maxMs)
     // The literal step on 32767 x 32767 would need 4 GiB and seconds per frame: compared with
     // the literal frame at 4096 x 4096 instead.
     const std::string literal = Name("frame literal", std::min(dim, 4096), zoom);
+    const double cells = double(dim) * dim;
     if (dim <= 4096)
-        Bench::Add({ .name = literal }, [=](benchmark::State &state) {
+        Bench::Add({ .name = literal, .cells = cells }, [=](benchmark::State &state) {
         Prepare(zoom, dim);
         // The literal step on the storage as first specified, the views drawing the terrain.
         Bench::LiteralTerrain cells(dim, dim);
@@ -67,14 +68,28 @@ void AddFrames(int dim, QSize zoom, double maxMs)
             Flush();
         }
     })->Iterations(dim > 1000 ? 5 : 50);
-    Bench::Add({ .name = Name("frame", dim, zoom), .baseline = literal, .maxMs = maxMs },
+    Bench::Add({ .name = Name("frame", dim, zoom), .cells = cells, .baseline = literal, .maxMs = maxMs },
         [=](benchmark::State &state) {
             Prepare(zoom, dim);
+            // The first two steps map both planes' fresh memory page by page, once per terrain.
+            for (int i = 0; i < 2; ++i)
+                NextGeneration();
+            Flush();
             for (auto _ : state) {
                 NextGeneration();
                 Flush();
             }
         });
+}
+
+// The step alone on the frame's terrain: what the window would reach if drawing cost nothing.
+void StepAlone(benchmark::State &state, int dim)
+{
+    Prepare(QSize(1920, 1080), dim);
+    for (int i = 0; i < 2; ++i)
+        Terrain.Step(StepThreads());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Terrain.Step(StepThreads()));
 }
 
 // The cells change between two refreshes, as they do after a step.
@@ -149,7 +164,9 @@ int main(int argc, char **argv)
         if (zoom.width() == 1920)
             AddFrames(32767, zoom, 16.7);
     }
-    for (int dim : { 1000, 4096 })
+    const std::string step = "step alone " + Bench::Size(32767, 32767);
+    Bench::Add({ .name = step }, [](benchmark::State &s) { StepAlone(s, 32767); });
+    for (int dim : { 1000, 4096, 32767 })
         Bench::Add({ .name = "overview repaint " + Bench::Size(dim, dim) },
             [dim](benchmark::State &s) { OverviewRepaint(s, dim); });
     Bench::Add({ .name = "zoom refresh 1920x1080", .maxMs = 2 },

@@ -44,7 +44,11 @@ void ShellHost::SwitchTimer1Off()
 
 void ShellHost::PaintOverview()
 {
-    FrmLarge::Instance()->Form_Paint();
+    // While the simulation runs, steps come faster than a display shows them.
+    if (FrmCmd::Instance()->Timer1->Ticking())
+        FrmLarge::Instance()->PaintAtDisplayRate();
+    else
+        FrmLarge::Instance()->Form_Paint();
 }
 
 void ShellHost::RefreshZoom()

@@ -107,6 +107,9 @@ FrmLarge::FrmLarge()
     setFocusPolicy(Qt::StrongFocus);
     move(Toolkit::TwipsToPixelsX(45), Toolkit::TwipsToPixelsY(330));
     setFixedSize(Toolkit::TwipsToPixelsX(8595), Toolkit::TwipsToPixelsY(7335));
+    paintDue_.setSingleShot(true);
+    paintDue_.setTimerType(Qt::PreciseTimer);
+    connect(&paintDue_, &QTimer::timeout, this, [this] { update(); });
 }
 
 void FrmLarge::SetCaptionSuffix(const QString &suffix)
@@ -118,6 +121,21 @@ void FrmLarge::SetCaptionSuffix(const QString &suffix)
 void FrmLarge::Form_Paint()
 {
     update();
+}
+
+void FrmLarge::PaintAtDisplayRate()
+{
+    if (paintDue_.isActive())
+        return;
+    const QScreen *on = screen();
+    const double hertz = on && on->refreshRate() >= 1 ? on->refreshRate() : 60.0;
+    const qint64 frame = qint64(1e9 / hertz);
+    const qint64 since = lastPaint_.isValid() ? lastPaint_.nsecsElapsed() : frame;
+    if (since >= frame) {
+        update();
+        return;
+    }
+    paintDue_.start(int((frame - since + 999999) / 1000000));
 }
 
 QSize FrmLarge::FitInnerSize(QSize terrain)
@@ -494,6 +512,7 @@ void FrmLarge::RenderCells(QImage &target, QRect deviceArea)
 
 void FrmLarge::paintEvent(QPaintEvent *event)
 {
+    lastPaint_.start();
     const double ratio = devicePixelRatioF();
     QPainter painter(this);
     if (QImage *direct = Views::BackingImage(*this, painter)) {

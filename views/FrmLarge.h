@@ -5,7 +5,9 @@
 
 #include "Form.h"
 
+#include <QElapsedTimer>
 #include <QImage>
+#include <QTimer>
 #include <cstdint>
 
 class FrmLarge;
@@ -48,6 +50,9 @@ public:
 
     // Redraws the whole terrain (on the next pass of the event loop).
     void Form_Paint();
+    // The same, but no sooner than one display frame after the last repaint began: a terrain
+    // stepped faster than the display shows is drawn once a frame, at its latest state.
+    void PaintAtDisplayRate();
     // Arrow keys (37 to 40) move the zoom area by a cell, by five with Shift alone (mask 1);
     // Space steps once, Return starts or pauses the simulation.
     void Form_KeyDown(std::int16_t KeyCode, std::int16_t Shift);
@@ -99,6 +104,8 @@ private:
     // picture stays crisp at a fractional device pixel ratio; used when the painter does not
     // write straight into the window's backing store.
     QImage cells_;
+    QElapsedTimer lastPaint_;
+    QTimer paintDue_;
     int scale_ = 1;
     QString captionSuffix_;
 };

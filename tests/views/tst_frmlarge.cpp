@@ -3,6 +3,7 @@
 #include "Form.h"
 
 #include <QBackingStore>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -16,11 +17,13 @@ const QRgb White = 0xFFFFFFFF;
 const QRgb Black = 0xFF000000;
 const QRgb Grey = qRgb(119, 119, 119);
 
-// Repaints the whole overview and compares what its backing store then holds, pixel by pixel,
-// with the terrain under the outline; says where the first difference lies.
-bool StoredMatches(FrmLarge *overview)
+// Repaints the whole overview (unless told not to) and compares what its backing store then
+// holds, pixel by pixel, with the terrain under the outline; says where the first difference
+// lies.
+bool StoredMatches(FrmLarge *overview, bool repaint = true)
 {
-    overview->Form_Paint();
+    if (repaint)
+        overview->Form_Paint();
     QCoreApplication::processEvents();
     const QImage stored = *static_cast<QImage *>(overview->backingStore()->paintDevice());
     const QRect outline = overview->Sh.Bounds();
@@ -396,6 +399,39 @@ private slots:
             for (int y = 0; y < 515; ++y)
                 Terrain.Set(x, y, before.Get(x, y));
         QVERIFY(StoredMatches(overview));
+    }
+
+    // Steps faster than the display: not every one is drawn, but the last one always shows
+    // soon after, with nothing else asking for a repaint.
+    void displayRateShowsTheLatestState()
+    {
+        ResetViews(517, 515, 1, 1);
+        FrmLarge *overview = FrmLarge::Instance();
+        if (overview->size() != QSize(517, 515) || overview->devicePixelRatioF() != 1.0)
+            QSKIP("needs the terrain one to one in the window");
+        QVERIFY(StoredMatches(overview));
+        struct PaintCounter : QObject
+        {
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                paints += event->type() == QEvent::Paint;
+                return false;
+            }
+        } counter;
+        overview->installEventFilter(&counter);
+        QElapsedTimer clock;
+        clock.start();
+        for (int x = 0; x < 10; ++x) {
+            SetAlive(x, 7);
+            overview->PaintAtDisplayRate();
+            QCoreApplication::processEvents();
+        }
+        const bool withinAFrame = clock.elapsed() < 10;
+        QTRY_VERIFY(StoredMatches(overview, false));
+        overview->removeEventFilter(&counter);
+        if (withinAFrame)
+            QVERIFY2(counter.paints < 10, qPrintable(QString::number(counter.paints)));
     }
 
     // A window larger than the terrain: the terrain in the top-left corner, black elsewhere,
