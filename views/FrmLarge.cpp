@@ -499,7 +499,10 @@ void FrmLarge::RenderCells(QImage &target, QRect deviceArea)
     const int k = scale_;
     const MdlGame::TerrainArray &terrain = Terrain;
     const int bands = (deviceArea.height() + BandRows - 1) / BandRows;
-    MdlGame::ParallelForUnlessBusy(MdlGame::StepThreads(), bands, [&](int, int band) {
+    // Below about a million cells read, waking the threads costs more than it saves.
+    const double cells = double(deviceArea.width()) * deviceArea.height() * k * k / (ratio * ratio);
+    const int threads = cells < double(1 << 20) ? 1 : MdlGame::StepThreads();
+    MdlGame::ParallelForUnlessBusy(threads, bands, [&](int, int band) {
         QRect part = deviceArea;
         part.setTop(deviceArea.top() + band * BandRows);
         part.setBottom(std::min(deviceArea.bottom(), part.top() + BandRows - 1));
