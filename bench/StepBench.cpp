@@ -46,11 +46,37 @@ void AddSoup(int dim, int generations, double oneThreadMs, double allThreadsMs)
             [dim, threads](benchmark::State &state) {
                 TerrainArray terrain(dim, dim);
                 Bench::FillSoup(terrain);
+                // A running soup: the first two steps after the fill also map the other
+                // plane's fresh pages and hash every tile written by the fill.
+                terrain.Step(threads);
+                terrain.Step(threads);
                 for (auto _ : state)
                     benchmark::DoNotOptimize(terrain.Step(threads));
             })
             ->Iterations(generations);
     }
+}
+
+// The step right after the fill: the plane it writes is fresh from the system, and every tile's
+// hash is made from its words.
+void AddFirstStep(int dim)
+{
+    for (int threads : { 1, HardwareThreads() })
+        Bench::Add({ .name = "step " + Bench::Size(dim, dim) + " soup first generation " + Threads(threads),
+                       .cells = double(dim) * dim },
+            [dim, threads](benchmark::State &state) {
+                for (auto _ : state) {
+                    state.PauseTiming();
+                    TerrainArray terrain(dim, dim);
+                    Bench::FillSoup(terrain);
+                    state.ResumeTiming();
+                    benchmark::DoNotOptimize(terrain.Step(threads));
+                    state.PauseTiming();
+                    terrain = {};
+                    state.ResumeTiming();
+                }
+            })
+            ->Iterations(1);
 }
 
 void AddScalar(int dim)
@@ -162,6 +188,7 @@ int main(int argc, char **argv)
     AddSoup(4096, 100, 0.6, 0);
     AddSoup(16384, 20, 0, 0);
     AddSoup(32767, 20, 40, 16.7);
+    AddFirstStep(32767);
     AddScalar(4096);
     AddGlider(1);
     AddGlider(HardwareThreads());

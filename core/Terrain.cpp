@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <span>
 #include <utility>
 
 #include <sys/mman.h>
@@ -24,6 +25,42 @@ std::uint64_t LowBits(int count)
     return count >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1;
 }
 
+// Planes from this size on are mapped straight from the system in large pages: the step walks
+// the whole plane every generation, and with small pages a large terrain misses the address
+// cache on most tiles and maps each page with a fault of its own on first write.
+constexpr std::size_t LargePage = std::size_t(2) << 20;
+
+std::size_t MappedBytes(std::size_t words)
+{
+    return (words * sizeof(std::uint64_t) + LargePage - 1) / LargePage * LargePage;
+}
+
+// Zeroed memory, untouched until first written, so that a huge empty terrain costs neither
+// time nor memory.
+std::uint64_t *AllocatePlane(std::size_t words)
+{
+    if (words * sizeof(std::uint64_t) < LargePage)
+        return static_cast<std::uint64_t *>(std::calloc(words, sizeof(std::uint64_t)));
+    void *p = mmap(nullptr, MappedBytes(words), PROT_READ | PROT_WRITE,
+        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+#ifdef MADV_HUGEPAGE
+    madvise(p, MappedBytes(words), MADV_HUGEPAGE); // only a hint
+#endif
+    return static_cast<std::uint64_t *>(p);
+}
+
+void FreePlane(std::uint64_t *plane, std::size_t words)
+{
+    if (!plane)
+        return;
+    if (words * sizeof(std::uint64_t) < LargePage)
+        std::free(plane);
+    else
+        munmap(plane, MappedBytes(words));
+}
+
 } // namespace
 
 TerrainArray::TerrainArray(int dimX, int dimY)
@@ -34,10 +71,8 @@ TerrainArray::TerrainArray(int dimX, int dimY)
     tileColumns_ = (dimX + 63) / 64;
     pitch_ = std::size_t(tileColumns_) * 64 + 2 * Pad;
     planeWords_ = std::size_t(wordRows_ + 2) * pitch_;
-    // calloc: large blocks come straight from the system as zero pages, mapped only when first
-    // written, so a huge empty terrain costs neither time nor memory.
     for (std::uint64_t *&plane : plane_) {
-        plane = static_cast<std::uint64_t *>(std::calloc(planeWords_, sizeof(std::uint64_t)));
+        plane = AllocatePlane(planeWords_);
         if (!plane) {
             Release();
             throw std::bad_alloc();
@@ -121,7 +156,7 @@ TerrainArray::~TerrainArray()
 void TerrainArray::Release()
 {
     for (std::uint64_t *&plane : plane_) {
-        std::free(plane);
+        FreePlane(plane, planeWords_);
         plane = nullptr;
     }
 }
@@ -338,7 +373,11 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
     std::uint64_t *dstHash = hashing_ ? tileHash_[current_ ^ 1].data() : nullptr;
     const int columns = tileColumns_, rows = wordRows_;
     const int workers = std::clamp(threads, 1, 256);
-    std::vector<WorkerTotals> totals(static_cast<std::size_t>(workers));
+    const bool parallel = workers > 1 && rows > 1 && changedTiles_ >= minParallelTiles;
+    // Small terrains step thousands of times a second: no allocation when one thread does it.
+    WorkerTotals alone;
+    std::vector<WorkerTotals> perWorker(parallel ? std::size_t(workers) : 0);
+    const std::span<WorkerTotals> totals = parallel ? std::span(perWorker) : std::span(&alone, 1);
 
     auto stepRow = [&](int worker, int wy) {
         std::uint8_t *out = changedNext_.data() + Tile(0, wy);
@@ -394,7 +433,7 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
         rowChangedNext_[std::size_t(wy)] = any;
     };
 
-    if (workers > 1 && rows > 1 && changedTiles_ >= minParallelTiles)
+    if (parallel)
         ParallelFor(workers, rows, stepRow);
     else
         for (int wy = 0; wy < rows; ++wy)

@@ -103,7 +103,10 @@ Pool &SharedPool()
 
 int HardwareThreads()
 {
-    return int(std::max(1u, std::thread::hardware_concurrency()));
+    // Asked once: the library reads it from the system's files at every call, which costs a
+    // small terrain's step many times over.
+    static const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    return threads;
 }
 
 void ParallelFor(int threads, int tasks, const std::function<void(int worker, int task)> &job)
