@@ -5,6 +5,7 @@
 #include "BenchSupport.h"
 #include "MdlGame.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace MdlGame;
@@ -28,7 +29,10 @@ void AddPair(const std::string &what, int dimX, int dimY, int generations,
             GenerationCount = 0;
             EnableAnalysis(analysed);
             RestartAnalysis();
-            for (int i = 0; i < warmUp; ++i)
+            // At least the two generations after the fill, which map the plane they write and
+            // (analysed) hash every tile the fill touched: the cost of an edit, not of a
+            // generation.
+            for (int i = 0; i < std::max(warmUp, 2); ++i)
                 NextGeneration();
             for (auto _ : state)
                 NextGeneration();

@@ -8,21 +8,21 @@ namespace MdlGame::StepKernel {
 
 #if defined(__x86_64__)
 bool TileAvx2(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch, int columns,
-    std::uint64_t rowMask, int &population, TileSums &sums);
+    std::uint64_t rowMask, int &population, std::uint64_t &folded);
 bool TileAvx2NoSums(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch, int columns,
-    std::uint64_t rowMask, int &population, TileSums &sums);
+    std::uint64_t rowMask, int &population, std::uint64_t &folded);
 #endif
 
 namespace {
 
 template <bool WithSums>
 bool TileScalarWith(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch, int columns,
-    std::uint64_t rowMask, int &population, TileSums &sums)
+    std::uint64_t rowMask, int &population, std::uint64_t &folded)
 {
     std::uint64_t diff = 0;
     int count = 0;
-    sums = {};
-    for (int group = 0; group < 64; group += 4)
+    [[maybe_unused]] TileSums sums;
+    for (int group = 0; group < 64; group += 4) {
         for (int lane = 0; lane < 4; ++lane) {
             const int i = group + lane;
             if (i < columns) {
@@ -36,20 +36,25 @@ bool TileScalarWith(const std::uint64_t *src, std::uint64_t *dst, std::size_t pi
             if constexpr (WithSums)
                 sums.weighted[lane] += sums.sum[lane];
         }
+        if constexpr (WithSums)
+            sums.weightedCount += std::uint64_t(count);
+    }
+    if constexpr (WithSums)
+        folded = FoldSums(sums);
     population = count;
     return diff != 0;
 }
 
 bool TileScalar(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch, int columns,
-    std::uint64_t rowMask, int &population, TileSums &sums)
+    std::uint64_t rowMask, int &population, std::uint64_t &folded)
 {
-    return TileScalarWith<true>(src, dst, pitch, columns, rowMask, population, sums);
+    return TileScalarWith<true>(src, dst, pitch, columns, rowMask, population, folded);
 }
 
 bool TileScalarNoSums(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
-    int columns, std::uint64_t rowMask, int &population, TileSums &sums)
+    int columns, std::uint64_t rowMask, int &population, std::uint64_t &folded)
 {
-    return TileScalarWith<false>(src, dst, pitch, columns, rowMask, population, sums);
+    return TileScalarWith<false>(src, dst, pitch, columns, rowMask, population, folded);
 }
 
 Kind Best()

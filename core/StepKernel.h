@@ -26,11 +26,11 @@ void ChooseBest();
 // Writes the next generation of the tile whose first word is src (pitch words between two
 // word-rows, the words above, below, left and right of the tile readable) into dst: `columns`
 // words (1 to 64), each masked with rowMask (the rows inside the terrain). Returns whether any
-// written word differs from what dst held before, the tile's new live count and the sums of
-// its 64 words (the ones past `columns` zero) that its hash is made of (TileHash.h).
+// written word differs from what dst held before, the tile's new live count and the folded
+// sums of its 64 words (the ones past `columns` zero) that its hash is made of (TileHash.h).
 using TileFunction = bool (*)(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
-    int columns, std::uint64_t rowMask, int &population, TileSums &sums);
-// withSums false: the sums are left alone (for measuring what they cost).
+    int columns, std::uint64_t rowMask, int &population, std::uint64_t &folded);
+// withSums false: `folded` is left alone (for measuring what the sums cost).
 TileFunction Tile(Kind kind, bool withSums = true);
 
 // B3/S23 on one word of 64 cells of a column, from the words left, right, above and below.

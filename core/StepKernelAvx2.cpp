@@ -40,12 +40,14 @@ JDLV_TARGET inline Words4 Life4(const std::uint64_t *m, std::size_t pitch)
 } // namespace
 
 template <bool WithSums>
-JDLV_TARGET bool TileAvx2With(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
-    int columns, std::uint64_t rowMask, int &population, TileSums &sums)
+JDLV_TARGET inline __attribute__((always_inline)) bool TileAvx2With(const std::uint64_t *src,
+    std::uint64_t *dst, std::size_t pitch, int columns, std::uint64_t rowMask, int &population,
+    std::uint64_t &folded)
 {
     const Words4 mask = { rowMask, rowMask, rowMask, rowMask };
     Words4 diff = { 0, 0, 0, 0 };
     Words4 sum = { 0, 0, 0, 0 }, weighted = { 0, 0, 0, 0 };
+    std::uint64_t weightedCount = 0;
     int count = 0;
     int i = 0;
     for (; i + 4 <= columns; i += 4) {
@@ -57,6 +59,7 @@ JDLV_TARGET bool TileAvx2With(const std::uint64_t *src, std::uint64_t *dst, std:
         if constexpr (WithSums) {
             sum += v;
             weighted += sum;
+            weightedCount += std::uint64_t(count);
         }
     }
     std::uint64_t rest = 0;
@@ -74,27 +77,31 @@ JDLV_TARGET bool TileAvx2With(const std::uint64_t *src, std::uint64_t *dst, std:
         if (i % 4 != 0) {
             sum += tail;
             weighted += sum;
+            weightedCount += std::uint64_t(count);
         }
+        TileSums sums;
         const std::uint64_t left = std::uint64_t(16 - (columns + 3) / 4);
         for (int lane = 0; lane < 4; ++lane) {
             sums.sum[lane] = sum[lane];
             sums.weighted[lane] = weighted[lane] + left * sum[lane];
         }
+        sums.weightedCount = weightedCount + left * std::uint64_t(count);
+        folded = FoldSums(sums);
     }
     population = count;
     return (diff[0] | diff[1] | diff[2] | diff[3] | rest) != 0;
 }
 
 JDLV_TARGET bool TileAvx2(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
-    int columns, std::uint64_t rowMask, int &population, TileSums &sums)
+    int columns, std::uint64_t rowMask, int &population, std::uint64_t &folded)
 {
-    return TileAvx2With<true>(src, dst, pitch, columns, rowMask, population, sums);
+    return TileAvx2With<true>(src, dst, pitch, columns, rowMask, population, folded);
 }
 
 JDLV_TARGET bool TileAvx2NoSums(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
-    int columns, std::uint64_t rowMask, int &population, TileSums &sums)
+    int columns, std::uint64_t rowMask, int &population, std::uint64_t &folded)
 {
-    return TileAvx2With<false>(src, dst, pitch, columns, rowMask, population, sums);
+    return TileAvx2With<false>(src, dst, pitch, columns, rowMask, population, folded);
 }
 
 } // namespace MdlGame::StepKernel

@@ -408,9 +408,9 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
             if (left | middle | right) {
                 const std::size_t at = Index(64 * tx, wy);
                 int population = 0;
-                TileSums sums;
+                std::uint64_t folded = 0;
                 const bool rewritten = kernel(src + at, dst + at, pitch_,
-                    std::min(64, dimX_ - 64 * tx), rowMask, population, sums);
+                    std::min(64, dimX_ - 64 * tx), rowMask, population, folded);
                 changed = rewritten || own[tx] == 2;
                 const std::size_t tile = Tile(tx, wy);
                 std::uint16_t &pop = dstPop[tile];
@@ -418,7 +418,7 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
                 pop = std::uint16_t(population);
                 // A tile written as it was keeps its hash.
                 if (rewritten && dstHash) {
-                    const std::uint64_t h = FinishTileHash(sums, tile, population);
+                    const std::uint64_t h = FinishTileHash(folded, tile, population);
                     sum.hashDelta += h - dstHash[tile];
                     dstHash[tile] = h;
                 }

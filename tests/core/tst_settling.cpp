@@ -317,6 +317,39 @@ private slots:
         QCOMPARE(host.asked, 3);
     }
 
+    // A small pattern at every place inside one tile: no two places may hash alike, or a
+    // still terrain and one where a ship moved would pass for the same.
+    void tileHashTellsPlacesApart_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("one cell") << QStringList { "O" };
+        QTest::newRow("blinker across") << QStringList { "OOO" };
+        QTest::newRow("blinker down") << QStringList { "O", "O", "O" };
+        QTest::newRow("glider") << QStringList { ".O.", "..O", "OOO" };
+        QTest::newRow("block") << QStringList { "OO", "OO" };
+    }
+    void tileHashTellsPlacesApart()
+    {
+        QFETCH(QStringList, rows);
+        const int width = int(rows.front().size()), height = int(rows.size());
+        std::map<std::uint64_t, std::pair<int, int>> seen;
+        for (int left = 0; left + width <= 64; ++left)
+            for (int top = 0; top + height <= 64; ++top) {
+                std::uint64_t words[64] {};
+                int population = 0;
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x)
+                        if (rows[y][x] == 'O') {
+                            words[left + x] |= std::uint64_t(1) << (top + y);
+                            ++population;
+                        }
+                const auto [at, fresh] = seen.emplace(TileHash(words, 7, population), std::pair { left, top });
+                if (!fresh)
+                    QFAIL(qPrintable(QString("(%1, %2) hashes as (%3, %4)")
+                                         .arg(left).arg(top).arg(at->second.first).arg(at->second.second)));
+            }
+    }
+
     void gapStartsAgain()
     {
         SettlingDetector detector;
