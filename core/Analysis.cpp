@@ -36,7 +36,7 @@ struct RunAnalysis
             Settle({ *emptySince, 1 });
             return;
         }
-        switch (detector.Observe(generation, Terrain.Hash(), live)) {
+        switch (detector.Observe(generation, Terrain.Hash(StepThreads()), live)) {
         case SettlingDetector::Ask::Nothing:
             break;
         case SettlingDetector::Ask::TakeSnapshot:

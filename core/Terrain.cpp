@@ -179,23 +179,40 @@ std::uint64_t TerrainArray::TileHashOf(int plane, std::size_t tile) const
     return TileHash(plane_[plane] + Index(64 * tx, ty), tile, tilePop_[plane][tile]);
 }
 
-void TerrainArray::RehashEdited()
+void TerrainArray::RehashEdited(int threads)
 {
     if (!edited_ || !hashing_)
         return;
     edited_ = false;
-    std::vector<std::uint64_t> &hashes = tileHash_[current_];
-    for (std::size_t tile = 0; tile < changed_.size(); ++tile)
-        if (changed_[tile] == 2) {
-            const std::uint64_t h = TileHashOf(current_, tile);
-            hash_[current_] += h - hashes[tile];
-            hashes[tile] = h;
-        }
+    std::uint64_t *hashes = tileHash_[current_].data();
+    const std::size_t columns = std::size_t(tileColumns_);
+    auto rehashRow = [&](int ty) {
+        std::uint64_t delta = 0;
+        for (std::size_t tile = std::size_t(ty) * columns; tile < std::size_t(ty + 1) * columns; ++tile)
+            if (changed_[tile] == 2) {
+                const std::uint64_t h = TileHashOf(current_, tile);
+                delta += h - hashes[tile];
+                hashes[tile] = h;
+            }
+        return delta;
+    };
+    // After a load or a fill of a large terrain every tile is edited: that is a pass over the
+    // whole plane, shared between threads like a step. The sum wraps round, so it is the same
+    // in any order.
+    if (threads <= 1 || changedTiles_ < 4096) {
+        for (int ty = 0; ty < wordRows_; ++ty)
+            hash_[current_] += rehashRow(ty);
+        return;
+    }
+    std::vector<std::uint64_t> deltas(std::size_t(threads), 0);
+    ParallelFor(threads, wordRows_, [&](int worker, int ty) { deltas[std::size_t(worker)] += rehashRow(ty); });
+    for (std::uint64_t delta : deltas)
+        hash_[current_] += delta;
 }
 
-std::uint64_t TerrainArray::Hash()
+std::uint64_t TerrainArray::Hash(int threads)
 {
-    RehashEdited();
+    RehashEdited(threads);
     return hash_[current_];
 }
 
@@ -365,7 +382,7 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
 {
     if (!plane_[0])
         return 0;
-    RehashEdited();
+    RehashEdited(std::clamp(threads, 1, 256));
     const StepKernel::TileFunction kernel = StepKernel::Tile(StepKernel::Active(), hashing_);
     const std::uint64_t *src = plane_[current_];
     std::uint64_t *dst = plane_[current_ ^ 1];

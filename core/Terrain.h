@@ -72,8 +72,8 @@ public:
 
     // A hash of the live cells, equal for equal terrains of the same size: the sum of the
     // tiles' TileHash, which the step keeps up to date for the tiles it rewrites and which
-    // edits leave to be redone here for the tiles they touched.
-    std::uint64_t Hash();
+    // edits leave to be redone here for the tiles they touched (on up to `threads` threads).
+    std::uint64_t Hash(int threads = 1);
     // For measurements: the step without the hashes (on by default; turning them back on
     // recomputes them all).
     void SetHashing(bool on);
@@ -198,7 +198,7 @@ private:
     void ZeroSpare();
     void Recount(int tx, int ty);
     // The hashes of the tiles edited since the last step, in the plane they were edited in.
-    void RehashEdited();
+    void RehashEdited(int threads);
     std::uint64_t TileHashOf(int plane, std::size_t tile) const;
     void Release();
 

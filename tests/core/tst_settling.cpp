@@ -56,6 +56,18 @@ const QStringList Pulsar { "..OOO...OOO..", ".............", "O....O.O....O", "O
     "O....O.O....O", "..OOO...OOO..", ".............", "..OOO...OOO..", "O....O.O....O",
     "O....O.O....O", "O....O.O....O", ".............", "..OOO...OOO.." };
 
+// The terrain's hash made from its words, as Hash() must keep it.
+std::uint64_t FreshHash(const TerrainArray &terrain)
+{
+    std::uint64_t sum = 0;
+    for (int ty = 0; ty < terrain.TileRows(); ++ty)
+        for (int tx = 0; tx < terrain.TileColumns(); ++tx)
+            sum += TileHash(terrain.WordRow(ty) + 64 * tx,
+                std::size_t(ty) * std::size_t(terrain.TileColumns()) + std::size_t(tx),
+                terrain.TilePopulation(tx, ty));
+    return sum;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Drawing>)
@@ -221,17 +233,8 @@ private slots:
         SetStepThreads(threads);
         Draw(dimX, dimY, {}, 0.3, unsigned(dimX * dimY));
         std::mt19937 random(7);
-        auto fresh = [] {
-            std::uint64_t sum = 0;
-            for (int ty = 0; ty < Terrain.TileRows(); ++ty)
-                for (int tx = 0; tx < Terrain.TileColumns(); ++tx)
-                    sum += TileHash(Terrain.WordRow(ty) + 64 * tx,
-                        std::size_t(ty) * std::size_t(Terrain.TileColumns()) + std::size_t(tx),
-                        Terrain.TilePopulation(tx, ty));
-            return sum;
-        };
         for (int generation = 0; generation < 300; ++generation) {
-            QCOMPARE(Terrain.Hash(), fresh());
+            QCOMPARE(Terrain.Hash(), FreshHash(Terrain));
             if (generation % 37 == 5) // a few cells toggled, as clicks would
                 for (int i = 0; i < 5; ++i) {
                     const int x = int(random() % unsigned(dimX)), y = int(random() % unsigned(dimY));
@@ -315,6 +318,23 @@ private slots:
         QVERIFY(Settled());
         QCOMPARE(Settled()->period, 2);
         QCOMPARE(host.asked, 3);
+    }
+
+    // Enough tiles edited at once for their hashes to be redone on several threads.
+    void keptHashAfterLargeEdit()
+    {
+        TerrainArray terrain(4160, 4130);
+        std::mt19937_64 random(3);
+        std::vector<std::uint64_t> words(std::size_t(terrain.DimX()));
+        for (int wy = 0; wy < terrain.WordRows(); ++wy) {
+            for (std::uint64_t &word : words)
+                word = random() & random();
+            terrain.WriteWords(wy, 0, terrain.DimX(), words.data());
+        }
+        QCOMPARE(terrain.Hash(4), FreshHash(terrain));
+        terrain.Step(4);
+        terrain.WriteWords(5, 100, 3000, words.data());
+        QCOMPARE(terrain.Hash(3), FreshHash(terrain));
     }
 
     // A small pattern at every place inside one tile: no two places may hash alike, or a
