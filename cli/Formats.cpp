@@ -1,6 +1,7 @@
 #include "Formats.h"
 
 #include "CellList.h"
+#include "ByteSource.h"
 #include "Gzip.h"
 #include "MdlGame.h"
 #include "PatternFormats.h"
@@ -9,9 +10,7 @@
 #include "SaveCodec.h"
 #include "WholeFiles.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <cstdint>
 
 namespace Cli {
@@ -46,14 +45,22 @@ Codec::ReadResult ReadSaveFile(const QString &path, const ReadOptions &, Codec::
 Codec::ReadResult ReadByContent(
     const QString &path, const ReadOptions &options, Codec::MessageSink &sink)
 {
-    const QByteArray bytes = Patterns::GunzipIfCompressed(ReadAll(path));
-    if (bytes.startsWith("Kotrab")) {
+    Files::InputFile file(path);
+    MdlGame::Rereadable again(file);
+    std::string signature;
+    {
+        Patterns::Decompressed text(again);
+        signature = MdlGame::ReadUpTo(text, 6);
+    }
+    again.Rewind();
+    if (signature == "Kotrab") {
         if (options.size || options.at)
             throw Patterns::PatternError(
                 QStringLiteral("sauvegarde : --size et --at ne valent que pour un motif."));
-        return Codec::ReadSaveFile(bytes, sink);
+        Patterns::Decompressed text(again);
+        return Codec::ReadSaveFile(Files::ReadRest(text), sink);
     }
-    MdlGame::Terrain = Patterns::Place(Patterns::ReadPatternFile(path, bytes), options);
+    MdlGame::Terrain = Patterns::Place(Patterns::ReadPatternFile(path, again), options);
     return Codec::ReadResult::Loaded;
 }
 
@@ -64,20 +71,38 @@ Codec::ReadResult ReadPicture(const QString &path, const ReadOptions &, Codec::M
     return Codec::ReadResult::Loaded;
 }
 
+// A source as the device the cell-list reader takes; a failed read is the device's error.
+class SourceDevice final : public QIODevice
+{
+public:
+    explicit SourceDevice(MdlGame::ByteSource &source)
+        : source_(source)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 size) override
+    {
+        try {
+            return source_.Read(data, std::ptrdiff_t(size));
+        } catch (...) {
+            return -1;
+        }
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    MdlGame::ByteSource &source_;
+};
+
 Codec::ReadResult ReadCellList(const QString &path, const ReadOptions &, Codec::MessageSink &)
 {
-    // A regular file is read a chunk at a time; a pipe's writer must be seen before anything
-    // is read, so a pipe is taken whole first.
-    if (QFileInfo(path).isFile()) {
-        QFile file(path);
-        Files::OpenForReading(file);
-        Codec::ReadCellList(file);
-    } else {
-        QByteArray bytes = ReadAll(path);
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        Codec::ReadCellList(buffer);
-    }
+    // A chunk at a time, from a file or a pipe alike.
+    Files::InputFile file(path);
+    SourceDevice device(file);
+    Codec::ReadCellList(device);
     return Codec::ReadResult::Loaded;
 }
 
@@ -113,9 +138,10 @@ QString WithoutGz(const QString &path)
 
 } // namespace
 
-QByteArray ReadAll(const QString &path)
+void ReadPattern(const QString &path, const ReadOptions &options)
 {
-    return Files::ReadInput(path);
+    Files::InputFile file(path);
+    MdlGame::Terrain = Patterns::Place(Patterns::ReadPatternFile(path, file), options);
 }
 
 const QList<Format> &Formats()

@@ -41,9 +41,10 @@ struct Format
 };
 
 const QList<Format> &Formats();
-// The whole file, a pipe too, at the path as given (its case matters); throws
-// MdlGame::RunTimeError as the load command would.
-QByteArray ReadAll(const QString &path);
+// The pattern file at path, a pipe too, at the path as given (its case matters), read a chunk at
+// a time into MdlGame::Terrain; throws MdlGame::RunTimeError as the load command would, and
+// Patterns::PatternError.
+void ReadPattern(const QString &path, const ReadOptions &options);
 const Format &InputFormat(const QString &path);
 // Both by the name's ending, a final ".gz" aside.
 // nullptr when no format writes names with that ending.

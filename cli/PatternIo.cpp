@@ -13,7 +13,7 @@ Format Row(const char *name, const char *ending, Patterns::Format format)
 {
     return { QString::fromUtf8(name), QString::fromLatin1(ending), QString::fromLatin1(ending),
         [](const QString &path, const ReadOptions &options, Codec::MessageSink &) {
-            MdlGame::Terrain = Patterns::Place(Patterns::ReadPatternFile(path, ReadAll(path)), options);
+            ReadPattern(path, options);
             return Codec::ReadResult::Loaded;
         },
         [format](const MdlGame::TerrainArray &terrain, const WriteOptions &) {

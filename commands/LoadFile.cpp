@@ -98,9 +98,10 @@ void ReadOnWorker(FileKind kind, const QString &path, const StopFlag &stop, File
         } else {
             // Copied, never mapped: a mapped file that another program cuts short faults
             // (SIGBUS) on the pages it lost. A file cut during the copy reads as a short one.
-            QByteArray bytes = Files::ReadWholeFile(path);
-            if (stop)
-                return;
+            // A chunk at a time, so that "Annuler" ends even a long read.
+            Files::InputFile file(path, Files::Sources::RegularFiles);
+            MdlGame::StoppableSource stoppable(file, stop);
+            QByteArray bytes = Files::ReadRest(stoppable);
             // A save file from outside (dropped, opened, named on the command line) may come
             // gzipped, as downloads often do; the load dialog's .kox files keep their reader's
             // checks and messages, compressed bytes included.
@@ -115,6 +116,8 @@ void ReadOnWorker(FileKind kind, const QString &path, const StopFlag &stop, File
                 Codec::ReadSaveFile(bytes, sink);
             }
         }
+    } catch (const MdlGame::ReadCancelled &) {
+        return; // the terrain stays as it was
     } catch (...) {
         read.error = std::current_exception();
     }

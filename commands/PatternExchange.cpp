@@ -166,8 +166,10 @@ bool OpenPatternFile(const QString &path)
     try {
         Patterns::Pattern pattern;
         const BackgroundTask task { QStringLiteral("Chargement en cours…"), true };
-        if (!RunInBackground(task, [&](const StopFlag &) {
-                pattern = Patterns::ReadPatternFile(path, Files::ReadWholeFile(path));
+        // A chunk at a time: "Annuler" stops even the decoding of a long file.
+        if (!RunInBackground(task, [&](const StopFlag &stop) {
+                Files::InputFile file(path, Files::Sources::RegularFiles);
+                pattern = Patterns::ReadPatternFile(path, file, &stop);
             }))
             return false;
         if (!LandPattern(pattern))
@@ -181,6 +183,8 @@ bool OpenPatternFile(const QString &path)
     } catch (const std::bad_alloc &) {
         Refuse(path, QStringLiteral("mémoire insuffisante."));
         return false;
+    } catch (const MdlGame::ReadCancelled &) {
+        return false;
     }
     CurrentHost().SwitchTimer1Off();
     return true;
@@ -193,8 +197,9 @@ bool OpenFile(const QString &path)
     if (!Patterns::FormatForFileName(path)) {
         // No ending tells: a save file by its signature, else a pattern by its first lines.
         try {
-            QByteArray bytes = Files::ReadWholeFile(path);
-            if (Patterns::GunzipIfCompressed(bytes.left(64 << 10)).startsWith("Kotrab"))
+            Files::InputFile file(path, Files::Sources::RegularFiles);
+            Patterns::Decompressed text(file);
+            if (MdlGame::ReadUpTo(text, 6) == "Kotrab")
                 return LoadFileAt(path);
         } catch (...) {
             // The pattern path reads it again and says why.

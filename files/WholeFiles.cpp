@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <limits>
@@ -77,43 +78,6 @@ QByteArray ReadWholeFile(const QString &path, Sources sources)
 
 namespace {
 
-// Up to count more bytes from fd appended to bytes; fewer only at the end of the file.
-void ReadMore(int fd, QByteArray &bytes, qint64 count)
-{
-    constexpr qint64 Chunk = 1 << 20;
-    while (count > 0) {
-        const qsizetype at = bytes.size();
-        const qint64 step = std::min(count, Chunk);
-        bytes.resize(at + qsizetype(step));
-        const ssize_t got = ::read(fd, bytes.data() + at, std::size_t(step));
-        if (got < 0 && errno == EINTR) {
-            bytes.resize(at);
-            continue;
-        }
-        if (got < 0)
-            throw ReadError();
-        bytes.resize(at + qsizetype(got));
-        if (got == 0)
-            return;
-        count -= got;
-    }
-}
-
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd)
-        : fd_(fd)
-    { }
-    ~Descriptor() { ::close(fd_); }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // A FIFO opened without waiting reads its end at once when nobody writes to it, and says "try
 // again" while a writer is there with nothing written yet. What the probe reads is kept.
 void RefusePipeWithoutWriter(int fd, QByteArray &bytes)
@@ -133,40 +97,107 @@ void RefusePipeWithoutWriter(int fd, QByteArray &bytes)
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 }
 
+// Up to count more bytes from file appended to bytes; fewer only at the end of the file.
+void ReadMore(InputFile &file, QByteArray &bytes, qint64 count)
+{
+    constexpr qint64 Chunk = 1 << 20;
+    while (count > 0) {
+        const qsizetype at = bytes.size();
+        const qint64 step = std::min(count, Chunk);
+        bytes.resize(at + qsizetype(step));
+        const std::ptrdiff_t got = file.Read(bytes.data() + at, std::ptrdiff_t(step));
+        bytes.resize(at + qsizetype(got));
+        if (got == 0)
+            return;
+        count -= got;
+    }
+}
+
 } // namespace
+
+InputFile::InputFile(const QString &path, Sources sources)
+{
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0)
+        throw OpenErrorOf(errno);
+    try {
+        struct stat status = {};
+        if (::fstat(fd_, &status) != 0 || S_ISDIR(status.st_mode) || S_ISCHR(status.st_mode)
+            || S_ISBLK(status.st_mode) || !Accepts(sources, status.st_mode))
+            throw RunTimeError(ErrorCode::PathFileAccess);
+        regular_ = S_ISREG(status.st_mode);
+        size_ = regular_ ? qint64(status.st_size) : 0;
+        if (!regular_)
+            RefusePipeWithoutWriter(fd_, probed_);
+        else
+            ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    } catch (...) {
+        ::close(fd_);
+        throw;
+    }
+}
+
+InputFile::~InputFile()
+{
+    ::close(fd_);
+}
+
+std::ptrdiff_t InputFile::Read(char *data, std::ptrdiff_t size)
+{
+    if (!probed_.isEmpty() && size > 0) {
+        const std::ptrdiff_t count = std::min<std::ptrdiff_t>(size, probed_.size());
+        std::memcpy(data, probed_.constData(), std::size_t(count));
+        probed_.remove(0, qsizetype(count));
+        return count;
+    }
+    for (;;) {
+        const ssize_t got = ::read(fd_, data, std::size_t(size));
+        if (got >= 0)
+            return got;
+        if (errno != EINTR)
+            throw ReadError();
+    }
+}
+
+void InputFile::Rewind()
+{
+    if (::lseek(fd_, 0, SEEK_SET) != 0)
+        throw ReadError();
+}
+
+QByteArray ReadRest(MdlGame::ByteSource &source)
+{
+    QByteArray bytes;
+    constexpr qsizetype Chunk = qsizetype(1) << 16;
+    for (;;) {
+        const qsizetype at = bytes.size();
+        bytes.resize(at + Chunk);
+        const std::ptrdiff_t got = source.Read(bytes.data() + at, Chunk);
+        bytes.resize(at + qsizetype(got));
+        if (got == 0)
+            return bytes;
+    }
+}
 
 QByteArray ReadInput(const QString &path, qsizetype headBytes, const ExtentOf &extentOf)
 {
-    const int opened
-        = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (opened < 0)
-        throw OpenErrorOf(errno);
-    const Descriptor fd(opened);
-    struct stat status = {};
-    if (::fstat(fd.Get(), &status) != 0 || S_ISDIR(status.st_mode) || S_ISCHR(status.st_mode)
-        || S_ISBLK(status.st_mode))
-        throw RunTimeError(ErrorCode::PathFileAccess);
+    InputFile file(path);
     QByteArray bytes;
-    const bool regular = S_ISREG(status.st_mode);
-    if (!regular)
-        RefusePipeWithoutWriter(fd.Get(), bytes);
-    else
-        ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
     if (!extentOf) {
-        ReadMore(fd.Get(), bytes, std::numeric_limits<qint64>::max());
+        ReadMore(file, bytes, std::numeric_limits<qint64>::max());
         return bytes;
     }
-    ReadMore(fd.Get(), bytes, headBytes - bytes.size());
+    ReadMore(file, bytes, headBytes);
     const std::optional<Extent> extent = extentOf(bytes);
     if (!extent) {
-        ReadMore(fd.Get(), bytes, std::numeric_limits<qint64>::max());
+        ReadMore(file, bytes, std::numeric_limits<qint64>::max());
         return bytes;
     }
     // Too short for what its header says: its reader refuses it from the head alone, with the
     // format's own message.
-    if (regular && status.st_size < extent->minimum)
+    if (file.Regular() && file.Size() < extent->minimum)
         return bytes;
-    ReadMore(fd.Get(), bytes, extent->maximum - bytes.size());
+    ReadMore(file, bytes, extent->maximum - bytes.size());
     return bytes;
 }
 

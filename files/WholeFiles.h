@@ -4,6 +4,7 @@
 // writer and a checked append. Failures carry the system's cause, so that a caller can say why
 // as well as that a write failed.
 
+#include "ByteSource.h"
 #include "RunTimeError.h"
 
 #include <QByteArray>
@@ -51,6 +52,34 @@ using ExtentOf = std::function<std::optional<Extent>(QByteArrayView head)>;
 // FileNotFound, PermissionDenied, PathFileAccess, DeviceIo. A regular file shorter than the
 // minimum gives its head only, for its reader to refuse.
 QByteArray ReadInput(const QString &path, qsizetype headBytes = 0, const ExtentOf &extentOf = {});
+
+// An input read a chunk at a time, opened as ReadInput opens it (with Sources::AlsoPipes) or as
+// OpenForReading does for regular files only, never waiting for a FIFO's writer. Throws
+// RunTimeError as they do; a failed read is DeviceIo.
+class InputFile final : public MdlGame::ByteSource
+{
+public:
+    explicit InputFile(const QString &path, Sources sources = Sources::AlsoPipes);
+    ~InputFile() override;
+    InputFile(const InputFile &) = delete;
+    InputFile &operator=(const InputFile &) = delete;
+
+    std::ptrdiff_t Read(char *data, std::ptrdiff_t size) override;
+    bool CanRewind() const override { return regular_; }
+    void Rewind() override;
+    bool Regular() const { return regular_; }
+    // A regular file's length when it was opened.
+    qint64 Size() const { return size_; }
+
+private:
+    int fd_ = -1;
+    bool regular_ = false;
+    qint64 size_ = 0;
+    QByteArray probed_; // what the check for a pipe's writer read
+};
+
+// What is left of source, whole.
+QByteArray ReadRest(MdlGame::ByteSource &source);
 
 // The run-time error for a read that failed once the file was open.
 MdlGame::RunTimeError ReadError();

@@ -5,7 +5,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace Patterns {
 
@@ -23,58 +25,206 @@ bool IsGzip(QByteArrayView bytes)
     return bytes.size() >= 2 && quint8(bytes[0]) == 0x1f && quint8(bytes[1]) == 0x8b;
 }
 
+namespace {
+
+constexpr qsizetype Chunk = qsizetype(1) << 16;
+
+// inflate over a source, member after member, never holding more than a chunk of either side.
+class GunzipSource final : public MdlGame::ByteSource
+{
+public:
+    GunzipSource(MdlGame::ByteSource &in, qsizetype limit)
+        : in_(in)
+        , limit_(limit)
+        , input_(std::size_t(Chunk))
+    {
+        // 16 + MAX_WBITS: gzip wrapper only, so a zlib or raw stream is not mistaken for one.
+        if (inflateInit2(&stream_, 16 + MAX_WBITS) != Z_OK)
+            throw std::bad_alloc();
+    }
+    ~GunzipSource() override { inflateEnd(&stream_); }
+    GunzipSource(const GunzipSource &) = delete;
+    GunzipSource &operator=(const GunzipSource &) = delete;
+
+    std::ptrdiff_t Read(char *data, std::ptrdiff_t size) override
+    {
+        while (!ended_) {
+            if (stream_.avail_in == 0 && !inEnded_)
+                Refill();
+            // One byte beyond the limit tells a file of exactly the limit from a larger one.
+            const qsizetype room = std::min<qsizetype>({ size, limit_ + 1 - produced_, 1 << 30 });
+            stream_.next_out = reinterpret_cast<Bytef *>(data);
+            stream_.avail_out = uInt(room);
+            const int status = inflate(&stream_, Z_NO_FLUSH);
+            const qsizetype got = room - qsizetype(stream_.avail_out);
+            produced_ += got;
+            if (produced_ > limit_)
+                Fail(QStringLiteral("le fichier décompressé dépasse %1 Mo : refusé.")
+                         .arg(limit_ >> 20));
+            if (status == Z_STREAM_END)
+                ended_ = !NextMember();
+            else if (status == Z_NEED_DICT || status == Z_DATA_ERROR)
+                Fail(QStringLiteral("données compressées abîmées%1.")
+                         .arg(stream_.msg
+                                 ? QStringLiteral(" (%1)").arg(QLatin1StringView(stream_.msg))
+                                 : QString()));
+            else if (status == Z_MEM_ERROR)
+                throw std::bad_alloc();
+            else if (got == 0 && stream_.avail_in == 0 && inEnded_)
+                Fail(QStringLiteral("fichier compressé tronqué : il se termine avant la fin des "
+                                    "données."));
+            if (got > 0)
+                return got;
+        }
+        return 0;
+    }
+    bool CanRewind() const override { return in_.CanRewind(); }
+    void Rewind() override
+    {
+        in_.Rewind();
+        if (inflateReset(&stream_) != Z_OK)
+            throw std::bad_alloc();
+        stream_.avail_in = 0;
+        inEnded_ = ended_ = false;
+        produced_ = 0;
+    }
+
+private:
+    void Refill()
+    {
+        const std::ptrdiff_t got = in_.Read(input_.data(), Chunk);
+        inEnded_ = got <= 0;
+        stream_.next_in = reinterpret_cast<Bytef *>(input_.data());
+        stream_.avail_in = uInt(std::max<std::ptrdiff_t>(got, 0));
+    }
+
+    // Another member may follow (concatenated gzip files); anything else after a member, such
+    // as zeros of padding, is not read.
+    bool NextMember()
+    {
+        if (stream_.avail_in < 2 && !inEnded_) {
+            const uInt kept = stream_.avail_in;
+            std::memmove(input_.data(), stream_.next_in, kept);
+            std::ptrdiff_t got = 0;
+            uInt held = kept;
+            while (held < 2 && (got = in_.Read(input_.data() + held, Chunk - held)) > 0)
+                held += uInt(got);
+            inEnded_ = got <= 0 && held < 2;
+            stream_.next_in = reinterpret_cast<Bytef *>(input_.data());
+            stream_.avail_in = held;
+        }
+        if (!IsGzip(QByteArrayView(reinterpret_cast<const char *>(stream_.next_in),
+                qsizetype(stream_.avail_in))))
+            return false;
+        if (inflateReset(&stream_) != Z_OK)
+            Fail(QStringLiteral("données compressées illisibles."));
+        return true;
+    }
+
+    MdlGame::ByteSource &in_;
+    qsizetype limit_;
+    std::vector<char> input_;
+    z_stream stream_ = {};
+    bool inEnded_ = false;
+    bool ended_ = false;
+    qsizetype produced_ = 0;
+};
+
+// The first bytes, read to tell gzip, then the rest of the file.
+class HeadThen final : public MdlGame::ByteSource
+{
+public:
+    explicit HeadThen(MdlGame::ByteSource &file)
+        : file_(file)
+    {
+        std::ptrdiff_t got = 0;
+        while (size_ < 2 && (got = file_.Read(head_ + size_, 2 - size_)) > 0)
+            size_ += got;
+    }
+    std::ptrdiff_t Read(char *data, std::ptrdiff_t size) override
+    {
+        if (at_ < size_ && size > 0) {
+            const std::ptrdiff_t count = std::min(size, size_ - at_);
+            std::memcpy(data, head_ + at_, std::size_t(count));
+            at_ += count;
+            return count;
+        }
+        return file_.Read(data, size);
+    }
+    bool CanRewind() const override { return file_.CanRewind(); }
+    void Rewind() override
+    {
+        file_.Rewind();
+        at_ = size_; // the file gives its head again
+    }
+    QByteArrayView Head() const { return QByteArrayView(head_, size_); }
+
+private:
+    MdlGame::ByteSource &file_;
+    char head_[2] = {};
+    std::ptrdiff_t size_ = 0;
+    std::ptrdiff_t at_ = 0;
+};
+
+} // namespace
+
 QByteArray Gunzip(QByteArrayView bytes, qsizetype limit)
 {
-    z_stream stream = {};
-    // 16 + MAX_WBITS: gzip wrapper only, so a zlib or raw stream is not mistaken for one.
-    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
-        throw std::bad_alloc();
-    struct End
-    {
-        z_stream &stream;
-        ~End() { inflateEnd(&stream); }
-    } end { stream };
-
+    MdlGame::ViewSource source(std::string_view(bytes.data(), std::size_t(bytes.size())));
+    GunzipSource gunzip(source, limit);
     QByteArray out;
-    constexpr qsizetype Chunk = 1 << 16;
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.data()));
-    qsizetype remaining = bytes.size();
     for (;;) {
-        if (stream.avail_in == 0 && remaining > 0) {
-            const uInt take = uInt(std::min<qsizetype>(remaining, 1 << 30));
-            stream.avail_in = take;
-            remaining -= take;
-        }
-        // One byte beyond the limit tells a file of exactly the limit from a larger one.
-        if (out.size() > limit)
-            Fail(QStringLiteral("le fichier décompressé dépasse %1 Mo : refusé.").arg(limit >> 20));
-        const qsizetype room = std::min(Chunk, limit + 1 - out.size());
         const qsizetype before = out.size();
-        out.resize(before + room);
-        stream.next_out = reinterpret_cast<Bytef *>(out.data() + before);
-        stream.avail_out = uInt(room);
-        const int status = inflate(&stream, Z_NO_FLUSH);
-        out.resize(before + room - qsizetype(stream.avail_out));
-        if (status == Z_STREAM_END) {
-            // Another member may follow (concatenated gzip files); trailing zeros are padding.
-            const qsizetype left = qsizetype(stream.avail_in) + remaining;
-            const QByteArrayView rest(reinterpret_cast<const char *>(stream.next_in), left);
-            if (!IsGzip(rest))
-                return out;
-            if (inflateReset(&stream) != Z_OK)
-                Fail(QStringLiteral("données compressées illisibles."));
-            continue;
-        }
-        if (status == Z_NEED_DICT || status == Z_DATA_ERROR)
-            Fail(QStringLiteral("données compressées abîmées%1.")
-                     .arg(stream.msg ? QStringLiteral(" (%1)").arg(QLatin1StringView(stream.msg))
-                                     : QString()));
-        if (status == Z_MEM_ERROR)
-            throw std::bad_alloc();
-        if (status == Z_BUF_ERROR && stream.avail_in == 0 && remaining == 0)
-            Fail(QStringLiteral("fichier compressé tronqué : il se termine avant la fin des "
-                                "données."));
+        out.resize(before + Chunk);
+        const std::ptrdiff_t got = gunzip.Read(out.data() + before, Chunk);
+        out.resize(before + qsizetype(got));
+        if (got == 0)
+            return out;
     }
+}
+
+class Decompressed::Impl
+{
+public:
+    Impl(MdlGame::ByteSource &file, qsizetype limit)
+        : head(file)
+    {
+        if (IsGzip(head.Head()))
+            gunzip = std::make_unique<GunzipSource>(head, limit);
+    }
+    MdlGame::ByteSource &Source()
+    {
+        return gunzip ? static_cast<MdlGame::ByteSource &>(*gunzip) : head;
+    }
+
+    HeadThen head;
+    std::unique_ptr<GunzipSource> gunzip;
+};
+
+Decompressed::Decompressed(MdlGame::ByteSource &file, qsizetype limit)
+    : impl_(std::make_unique<Impl>(file, limit))
+{ }
+
+Decompressed::~Decompressed() = default;
+
+std::ptrdiff_t Decompressed::Read(char *data, std::ptrdiff_t size)
+{
+    return impl_->Source().Read(data, size);
+}
+
+bool Decompressed::CanRewind() const
+{
+    return impl_->head.CanRewind();
+}
+
+void Decompressed::Rewind()
+{
+    impl_->Source().Rewind();
+}
+
+bool Decompressed::Compressed() const
+{
+    return impl_->gunzip != nullptr;
 }
 
 QByteArray GunzipIfCompressed(QByteArrayView bytes, qsizetype limit)
@@ -100,7 +250,6 @@ QByteArray Gzip(QByteArrayView bytes)
             remaining -= take;
         }
         const qsizetype before = out.size();
-        constexpr qsizetype Chunk = 1 << 16;
         out.resize(before + Chunk);
         stream.next_out = reinterpret_cast<Bytef *>(out.data() + before);
         stream.avail_out = uInt(Chunk);

@@ -3,8 +3,11 @@
 // gzip, as pattern collections ship their larger files: recognised by its first bytes, never by
 // the file's name.
 
+#include "ByteSource.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
+#include <memory>
 
 namespace Patterns {
 
@@ -20,5 +23,23 @@ QByteArray Gunzip(QByteArrayView bytes, qsizetype limit = MaxExpandedSize);
 // bytes unchanged unless they are gzip data.
 QByteArray GunzipIfCompressed(QByteArrayView bytes, qsizetype limit = MaxExpandedSize);
 QByteArray Gzip(QByteArrayView bytes);
+
+// The bytes of file as they are, or decompressed a chunk at a time when its first bytes are
+// gzip's (every member in turn). Reads throw PatternError as Gunzip does, as soon as the
+// damage, the truncation or the limit is reached.
+class Decompressed final : public MdlGame::ByteSource
+{
+public:
+    explicit Decompressed(MdlGame::ByteSource &file, qsizetype limit = MaxExpandedSize);
+    ~Decompressed() override;
+    std::ptrdiff_t Read(char *data, std::ptrdiff_t size) override;
+    bool CanRewind() const override;
+    void Rewind() override;
+    bool Compressed() const;
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 } // namespace Patterns

@@ -42,11 +42,12 @@ Point BlockCorner(QByteArrayView arguments, qint64 lineNumber)
 
 } // namespace
 
-Pattern ReadLife105(QByteArrayView bytes)
+Pattern ReadLife105(MdlGame::ByteSource &source)
 {
-    Detail::TextLines lines(bytes);
+    Detail::TextLines lines(source);
     QByteArrayView line;
-    if (!lines.Next(line) || line.trimmed() != QByteArrayView("#Life 1.05"))
+    if (!lines.Next(line) || line.trimmed() != QByteArrayView("#Life 1.05")
+        || (lines.Cut() && !lines.RestIsBlank()))
         Fail(QStringLiteral("la première ligne doit être « #Life 1.05 »."));
     std::vector<Run> runs; // in file coordinates until the box is known
     std::int64_t minX = 0, minY = 0, maxX = -1, maxY = -1;
@@ -57,6 +58,8 @@ Pattern ReadLife105(QByteArrayView bytes)
         if (trimmed.startsWith("#P")) {
             corner = BlockCorner(trimmed.sliced(2), lines.Number());
             row = 0;
+            if (lines.Cut() && !lines.RestIsBlank())
+                Fail(Detail::TooLongLine(lines.Number()));
             continue;
         }
         if (trimmed.startsWith("#R")) {
@@ -65,6 +68,8 @@ Pattern ReadLife105(QByteArrayView bytes)
                 Fail(QStringLiteral("règle « %1 » refusée : ce programme ne simule que la règle "
                                     "23/3 (survie à 2 ou 3 voisines, naissance à 3).")
                          .arg(Shown(rule)));
+            if (lines.Cut() && !lines.RestIsBlank())
+                Fail(Detail::TooLongLine(lines.Number()));
             continue;
         }
         // #N (normal rules), #D and #C (description) and any other line of the header.
@@ -98,6 +103,8 @@ Pattern ReadLife105(QByteArrayView bytes)
             else
                 runs.push_back({ int(x), int(y), 1 });
         }
+        if (lines.Cut() && !lines.RestIsBlank())
+            Fail(Detail::TooLongLine(lines.Number()));
     }
     Pattern pattern;
     pattern.box = { int(maxX - minX + 1), int(maxY - minY + 1) };
@@ -107,6 +114,12 @@ Pattern ReadLife105(QByteArrayView bytes)
     }
     pattern.runs = std::move(runs);
     return pattern;
+}
+
+Pattern ReadLife105(QByteArrayView bytes)
+{
+    MdlGame::ViewSource source = Detail::SourceOf(bytes);
+    return ReadLife105(source);
 }
 
 } // namespace Patterns

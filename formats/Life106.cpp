@@ -41,18 +41,24 @@ bool TakeNumber(QByteArrayView &text, std::int64_t &value)
 
 } // namespace
 
-Pattern ReadLife106(QByteArrayView bytes)
+Pattern ReadLife106(MdlGame::ByteSource &source)
 {
-    Detail::TextLines lines(bytes);
+    Detail::TextLines lines(source);
     QByteArrayView line;
-    if (!lines.Next(line) || line.trimmed() != QByteArrayView("#Life 1.06"))
+    if (!lines.Next(line) || line.trimmed() != QByteArrayView("#Life 1.06")
+        || (lines.Cut() && !lines.RestIsBlank()))
         Fail(QStringLiteral("la première ligne doit être « #Life 1.06 »."));
     std::vector<Point> cells;
     std::int64_t minX = 0, minY = 0, maxX = -1, maxY = -1;
     while (lines.Next(line)) {
         QByteArrayView rest = line.trimmed();
-        if (rest.isEmpty() || rest.startsWith('#'))
+        if (rest.startsWith('#'))
             continue;
+        if (rest.isEmpty()) {
+            if (lines.Cut() && !lines.RestIsBlank())
+                Fail(Detail::TooLongLine(lines.Number()));
+            continue;
+        }
         std::int64_t x = 0, y = 0;
         if (!TakeNumber(rest, x) || !TakeNumber(rest, y) || !rest.trimmed().isEmpty())
             Fail(QStringLiteral("ligne %1 illisible « %2 » : attendu « x y », deux nombres "
@@ -69,6 +75,8 @@ Pattern ReadLife106(QByteArrayView bytes)
             Fail(QStringLiteral("le motif s'étend sur plus de %1 colonnes ou lignes (ligne %2).")
                      .arg(MaxDimension)
                      .arg(lines.Number()));
+        if (lines.Cut() && !lines.RestIsBlank())
+            Fail(Detail::TooLongLine(lines.Number()));
         cells.push_back({ int(x), int(y) });
     }
     Pattern pattern;
@@ -77,6 +85,12 @@ Pattern ReadLife106(QByteArrayView bytes)
     for (const Point &cell : cells)
         pattern.runs.push_back({ int(cell.x - minX), int(cell.y - minY), 1 });
     return pattern;
+}
+
+Pattern ReadLife106(QByteArrayView bytes)
+{
+    MdlGame::ViewSource source = Detail::SourceOf(bytes);
+    return ReadLife106(source);
 }
 
 QByteArray WriteLife106(const MdlGame::TerrainArray &terrain)

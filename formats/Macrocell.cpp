@@ -227,28 +227,45 @@ struct QuadHash
 
 } // namespace
 
+Pattern ReadMacrocell(MdlGame::ByteSource &source)
+{
+    return ReadMacrocell(source, std::int64_t(MaxDimension) * MaxDimension);
+}
+
 Pattern ReadMacrocell(QByteArrayView bytes)
 {
-    return ReadMacrocell(bytes, std::int64_t(MaxDimension) * MaxDimension);
+    MdlGame::ViewSource source = Detail::SourceOf(bytes);
+    return ReadMacrocell(source);
 }
 
 Pattern ReadMacrocell(QByteArrayView bytes, std::int64_t maxCells)
 {
-    Detail::TextLines lines(bytes);
+    MdlGame::ViewSource source = Detail::SourceOf(bytes);
+    return ReadMacrocell(source, maxCells);
+}
+
+Pattern ReadMacrocell(MdlGame::ByteSource &source, std::int64_t maxCells)
+{
+    Detail::TextLines lines(source);
     QByteArrayView line;
     if (!lines.Next(line) || !line.trimmed().startsWith("[M2]"))
         Fail(QStringLiteral("la première ligne doit commencer par « [M2] »."));
     std::vector<Node> nodes(1); // node 0: empty, of whatever level its parent needs
     while (lines.Next(line)) {
         const QByteArrayView trimmed = line.trimmed();
-        if (trimmed.isEmpty())
+        if (trimmed.isEmpty()) {
+            if (lines.Cut() && !lines.RestIsBlank())
+                Fail(Detail::TooLongLine(lines.Number()));
             continue;
+        }
         if (trimmed.startsWith("#R")) {
             const QByteArrayView rule = trimmed.sliced(2).trimmed();
             if (!Detail::IsConwayRule(rule))
                 Fail(QStringLiteral("règle « %1 » refusée : ce programme ne simule que B3/S23 "
                                     "(naissance à 3 voisines, survie à 2 ou 3).")
                          .arg(Shown(rule)));
+            if (lines.Cut() && !lines.RestIsBlank())
+                Fail(Detail::TooLongLine(lines.Number()));
             continue;
         }
         if (trimmed.startsWith('#'))
@@ -263,6 +280,8 @@ Pattern ReadMacrocell(QByteArrayView bytes, std::int64_t maxCells)
                                 "commentaire « # ».")
                      .arg(lines.Number())
                      .arg(Shown(trimmed)));
+        if (lines.Cut() && !lines.RestIsBlank())
+            Fail(Detail::TooLongLine(lines.Number()));
         if (nodes.size() > std::numeric_limits<std::uint32_t>::max() / 2)
             Fail(QStringLiteral("trop de nœuds."));
     }

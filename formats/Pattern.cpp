@@ -91,21 +91,6 @@ QString WithoutGz(const QString &fileName)
                                                                            : fileName;
 }
 
-// The first line that is neither blank nor, when skipHash, a "#" line; a byte-order mark is
-// not part of it.
-QByteArrayView FirstLine(QByteArrayView bytes, bool skipHash)
-{
-    Detail::TextLines lines(bytes);
-    QByteArrayView line;
-    while (lines.Next(line)) {
-        const QByteArrayView trimmed = line.trimmed();
-        if (trimmed.isEmpty() || (skipHash && trimmed.startsWith('#')))
-            continue;
-        return trimmed;
-    }
-    return {};
-}
-
 bool IsRleHeader(QByteArrayView line)
 {
     if (!line.startsWith('x') && !line.startsWith('X'))
@@ -117,6 +102,21 @@ bool IsRleHeader(QByteArrayView line)
 bool IsPlaintextRow(QByteArrayView line)
 {
     return std::all_of(line.begin(), line.end(), [](char c) { return c == '.' || c == 'O'; });
+}
+
+// Whether a cut line that began as a plaintext row stays one: more cells, then blanks only.
+bool RestIsPlaintextRow(Detail::TextLines &lines, bool blanksBegun)
+{
+    bool row = true;
+    QByteArrayView piece;
+    while (lines.NextPiece(piece))
+        for (const char c : piece) {
+            if (c == ' ' || (c >= '\t' && c <= '\r'))
+                blanksBegun = true;
+            else
+                row = row && !blanksBegun && (c == '.' || c == 'O');
+        }
+    return row;
 }
 
 } // namespace
@@ -138,39 +138,69 @@ std::optional<Format> FormatForFileName(const QString &fileName)
     return std::nullopt;
 }
 
+std::optional<Format> FormatForContent(MdlGame::ByteSource &source)
+{
+    // The first line that is not blank tells most formats; an RLE header comes after any "#"
+    // lines.
+    Detail::TextLines lines(source);
+    QByteArrayView line;
+    bool first = true;
+    while (lines.Next(line)) {
+        const QByteArrayView trimmed = line.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        if (first) {
+            first = false;
+            if (trimmed.startsWith("#Life 1.05"))
+                return Format::Life105;
+            if (trimmed.startsWith("#Life 1.06"))
+                return Format::Life106;
+            if (trimmed.startsWith("[M2]"))
+                return Format::Macrocell;
+            if (trimmed.startsWith('!'))
+                return Format::Plaintext;
+            if (IsPlaintextRow(trimmed)) {
+                const bool blanksBegun
+                    = trimmed.data() + trimmed.size() < line.data() + line.size();
+                if (!lines.Cut() || RestIsPlaintextRow(lines, blanksBegun))
+                    return Format::Plaintext;
+                return std::nullopt; // a row of cells is no RLE header either
+            }
+        }
+        if (trimmed.startsWith('#'))
+            continue;
+        return IsRleHeader(trimmed) ? std::optional(Format::Rle) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 std::optional<Format> FormatForContent(QByteArrayView bytes)
 {
-    const QByteArrayView first = FirstLine(bytes, false);
-    if (first.startsWith("#Life 1.05"))
-        return Format::Life105;
-    if (first.startsWith("#Life 1.06"))
-        return Format::Life106;
-    if (first.startsWith("[M2]"))
-        return Format::Macrocell;
-    if (first.startsWith('!'))
-        return Format::Plaintext;
-    if (IsPlaintextRow(first) && !first.isEmpty())
-        return Format::Plaintext;
-    if (IsRleHeader(FirstLine(bytes, true)))
-        return Format::Rle;
-    return std::nullopt;
+    MdlGame::ViewSource source = Detail::SourceOf(bytes);
+    return FormatForContent(source);
+}
+
+Pattern Read(Format format, MdlGame::ByteSource &source)
+{
+    switch (format) {
+    case Format::Rle:
+        return ReadRle(source);
+    case Format::Plaintext:
+        return ReadPlaintext(source);
+    case Format::Life105:
+        return ReadLife105(source);
+    case Format::Macrocell:
+        return ReadMacrocell(source);
+    case Format::Life106:
+        break;
+    }
+    return ReadLife106(source);
 }
 
 Pattern Read(Format format, QByteArrayView bytes)
 {
-    switch (format) {
-    case Format::Rle:
-        return ReadRle(bytes);
-    case Format::Plaintext:
-        return ReadPlaintext(bytes);
-    case Format::Life105:
-        return ReadLife105(bytes);
-    case Format::Macrocell:
-        return ReadMacrocell(bytes);
-    case Format::Life106:
-        break;
-    }
-    return ReadLife106(bytes);
+    MdlGame::ViewSource source = Detail::SourceOf(bytes);
+    return Read(format, source);
 }
 
 QByteArray Write(Format format, const MdlGame::TerrainArray &terrain)
@@ -194,20 +224,41 @@ QString UnknownFormatMessage()
     return QStringLiteral("format de fichier non reconnu");
 }
 
-Pattern ReadPatternFile(const QString &fileName, QByteArrayView bytes)
+Pattern ReadPatternFile(const QString &fileName, MdlGame::ByteSource &file, const std::atomic<bool> *stop)
 {
-    const QByteArray text = GunzipIfCompressed(bytes);
+    Decompressed decompressed(file);
+    std::optional<MdlGame::StoppableSource> stoppable;
+    if (stop)
+        stoppable.emplace(decompressed, *stop);
+    MdlGame::ByteSource &text = stoppable ? static_cast<MdlGame::ByteSource &>(*stoppable)
+                                          : decompressed;
     std::optional<Format> format = FormatForFileName(fileName);
+    MdlGame::Rereadable again(text);
     // .lif serves both Life 1.05 and 1.06; only the header line tells which.
-    if (format == Format::Life106 && FormatForContent(text) == Format::Life105)
-        format = Format::Life105;
-    if (!format)
-        format = FormatForContent(text);
+    if (!format || format == Format::Life106) {
+        const std::optional<Format> byContent = FormatForContent(again);
+        again.Rewind();
+        if (!format || byContent == Format::Life105)
+            format = byContent;
+    }
     if (!format)
         throw PatternError(UnknownFormatMessage()
             + QStringLiteral(" : ni la fin du nom ni le contenu ne désignent un format de motif "
                              "lu (RLE, .cells, Life 1.05 ou 1.06, macrocell)."));
-    return Read(*format, text);
+    Pattern pattern = Read(*format, again);
+    if (decompressed.Compressed()) {
+        // The rest too, through the stop: damage after the pattern's end refuses the file as it
+        // would if the whole were expanded first.
+        std::vector<char> chunk(std::size_t(Detail::TextLines::Chunk));
+        while (text.Read(chunk.data(), Detail::TextLines::Chunk) > 0) { }
+    }
+    return pattern;
+}
+
+Pattern ReadPatternFile(const QString &fileName, QByteArrayView bytes)
+{
+    MdlGame::ViewSource source = Detail::SourceOf(bytes);
+    return ReadPatternFile(fileName, source);
 }
 
 } // namespace Patterns

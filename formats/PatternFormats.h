@@ -1,24 +1,34 @@
 #pragma once
 
+#include "ByteSource.h"
 #include "Pattern.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <atomic>
 #include <optional>
 
 namespace Patterns {
 
-// Readers throw PatternError with a message naming the fault and, where it helps, the line.
+// Readers throw PatternError with a message naming the fault and, where it helps, the line. They
+// read their source a chunk at a time and stop at the first fault; the byte-array forms read
+// bytes already in memory.
+Pattern ReadRle(MdlGame::ByteSource &source);
 Pattern ReadRle(QByteArrayView bytes);
+Pattern ReadPlaintext(MdlGame::ByteSource &source);
 Pattern ReadPlaintext(QByteArrayView bytes);
+Pattern ReadLife106(MdlGame::ByteSource &source);
 Pattern ReadLife106(QByteArrayView bytes);
 // "#Life 1.05": "#P x y" blocks of "." and "*" rows; rule 23/3 (#N) only.
+Pattern ReadLife105(MdlGame::ByteSource &source);
 Pattern ReadLife105(QByteArrayView bytes);
 // Two-state macrocell "[M2]": the live cells' box comes from the node tree before anything is
 // expanded, so a file describing more than a 32767 x 32767 box is refused cheaply.
+Pattern ReadMacrocell(MdlGame::ByteSource &source);
 Pattern ReadMacrocell(QByteArrayView bytes);
 // The same, refusing before expanding a box of more than maxCells cells.
+Pattern ReadMacrocell(MdlGame::ByteSource &source, std::int64_t maxCells);
 Pattern ReadMacrocell(QByteArrayView bytes, std::int64_t maxCells);
 
 // Writers give back exactly the terrain's live cells (Current flags).
@@ -37,14 +47,20 @@ enum class Format { Rle, Plaintext, Life106, Life105, Macrocell };
 std::optional<Format> FormatForFileName(const QString &fileName);
 // By the first lines: "#Life 1.05", "#Life 1.06", "[M2]", an RLE header after "#" lines, a
 // plaintext "!" comment or row. Not for gzip data: decompress first.
+std::optional<Format> FormatForContent(MdlGame::ByteSource &source);
 std::optional<Format> FormatForContent(QByteArrayView bytes);
+Pattern Read(Format format, MdlGame::ByteSource &source);
 Pattern Read(Format format, QByteArrayView bytes);
 // Life 1.05 is read, not written: Life 1.06 says the same more simply.
 QByteArray Write(Format format, const MdlGame::TerrainArray &terrain);
 
 // The one entry for a pattern file from outside: gzip undone whatever the name, the format by
 // the name's ending, else by the content. Throws PatternError, "format de fichier non reconnu"
-// when neither tells a format.
+// when neither tells a format. The file is read once, a chunk at a time (the first lines twice
+// when the content must tell the format); with stop, a raised flag ends the read between two
+// chunks with MdlGame::ReadCancelled.
+Pattern ReadPatternFile(const QString &fileName, MdlGame::ByteSource &file,
+    const std::atomic<bool> *stop = nullptr);
 Pattern ReadPatternFile(const QString &fileName, QByteArrayView bytes);
 QString UnknownFormatMessage();
 

@@ -20,11 +20,12 @@ QString TooLarge(const char *what)
 
 } // namespace
 
-Pattern ReadPlaintext(QByteArrayView bytes)
+Pattern ReadPlaintext(MdlGame::ByteSource &source)
 {
     Pattern pattern;
-    Detail::TextLines lines(bytes);
+    Detail::TextLines lines(source);
     QByteArrayView line;
+    QByteArray held; // a cut line's start, while the rest is looked at
     int row = 0;
     // Blank lines count as dead rows only when a row of cells follows them.
     int height = 0;
@@ -33,9 +34,17 @@ Pattern ReadPlaintext(QByteArrayView bytes)
             continue;
         while (line.endsWith(' ') || line.endsWith('\t'))
             line.chop(1);
-        if (row == MaxDimension && !line.isEmpty())
+        // Past its first MaxHeld bytes, a row may only have trailing blanks; anything else makes
+        // it wider than any terrain.
+        bool wider = false;
+        if (lines.Cut() && line.size() <= MaxDimension) {
+            held = line.toByteArray();
+            wider = !lines.RestIsBlank();
+            line = held;
+        }
+        if (row == MaxDimension && (!line.isEmpty() || wider))
             Fail(TooLarge("lignes"));
-        if (line.size() > MaxDimension)
+        if (line.size() > MaxDimension || wider)
             Fail(TooLarge("colonnes"));
         for (qsizetype x = 0; x < line.size(); ++x) {
             if (line[x] == '.')
@@ -60,6 +69,12 @@ Pattern ReadPlaintext(QByteArrayView bytes)
     }
     pattern.box.height = height;
     return pattern;
+}
+
+Pattern ReadPlaintext(QByteArrayView bytes)
+{
+    MdlGame::ViewSource source = Detail::SourceOf(bytes);
+    return ReadPlaintext(source);
 }
 
 QByteArray WritePlaintext(const MdlGame::TerrainArray &terrain)

@@ -11,6 +11,7 @@ namespace Patterns {
 namespace {
 
 constexpr qsizetype MaxLineLength = 70;
+constexpr qsizetype QuotedLength = 60;
 
 [[noreturn]] void Fail(const QString &message)
 {
@@ -20,7 +21,7 @@ constexpr qsizetype MaxLineLength = 70;
 QString Quoted(QByteArrayView text)
 {
     return QStringLiteral("« %1 »").arg(
-        QString::fromUtf8(text.first(std::min<qsizetype>(text.size(), 60))));
+        QString::fromUtf8(text.first(std::min(text.size(), QuotedLength))));
 }
 
 // A cursor over the header line "x = m, y = n[, rule = ...]".
@@ -161,17 +162,18 @@ public:
         : pattern_(pattern)
     { }
 
-    // Returns true once "!" is read.
-    bool ReadLine(QByteArrayView line, qint64 lineNumber)
+    // Returns true once "!" is read. A long line comes in pieces, column being where the piece
+    // begins in its line.
+    bool ReadPiece(QByteArrayView line, qint64 lineNumber, qsizetype column)
     {
         lineNumber_ = lineNumber;
-        if (line.trimmed().startsWith('#'))
-            return false;
         for (qsizetype i = 0; i < line.size(); ++i) {
             const char c = line[i];
             if (c >= '0' && c <= '9') {
                 count_ = std::min<std::int64_t>(count_ * 10 + (c - '0'), 1'000'000'000);
-                countText_ += c;
+                // Only what a message quotes is kept of a number that never ends.
+                if (countText_.size() < QuotedLength)
+                    countText_ += c;
             } else if (c == ' ' || c == '\t') {
                 continue;
             } else if (c == '!') {
@@ -189,7 +191,7 @@ public:
                                     "nombres sont permis.")
                          .arg(Quoted(line.sliced(i, 1)))
                          .arg(lineNumber_)
-                         .arg(i + 1));
+                         .arg(column + i + 1));
             }
         }
         return false;
@@ -281,27 +283,46 @@ private:
 
 } // namespace
 
-Pattern ReadRle(QByteArrayView bytes)
+Pattern ReadRle(MdlGame::ByteSource &source)
 {
     Pattern pattern;
-    Detail::TextLines lines(bytes);
+    Detail::TextLines lines(source);
     QByteArrayView line;
     bool header = false;
     while (!header && lines.Next(line)) {
         const QByteArrayView trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith('#'))
+        if (trimmed.startsWith('#'))
             continue;
-        ReadHeader(trimmed, lines.Number(), pattern);
-        header = true;
+        if (!trimmed.isEmpty()) {
+            ReadHeader(trimmed, lines.Number(), pattern);
+            header = true;
+        }
+        if (lines.Cut() && !lines.RestIsBlank())
+            Fail(Detail::TooLongLine(lines.Number()));
     }
     if (!header)
         Fail(QStringLiteral("en-tête « x = largeur, y = hauteur » absent : le fichier ne contient "
                             "que des commentaires ou rien."));
     RunReader runs(pattern);
-    while (lines.Next(line))
-        if (runs.ReadLine(line, lines.Number()))
-            return pattern;
+    while (lines.Next(line)) {
+        if (line.trimmed().startsWith('#'))
+            continue;
+        // The runs of one line may be as long as the pattern is wide: they are read piece by
+        // piece, never held whole.
+        qsizetype column = 0;
+        do {
+            if (runs.ReadPiece(line, lines.Number(), column))
+                return pattern;
+            column += line.size();
+        } while (lines.NextPiece(line));
+    }
     Fail(QStringLiteral("le motif ne se termine pas par « ! » : fichier incomplet ou tronqué."));
+}
+
+Pattern ReadRle(QByteArrayView bytes)
+{
+    MdlGame::ViewSource source = Detail::SourceOf(bytes);
+    return ReadRle(source);
 }
 
 QByteArray WriteRle(const MdlGame::TerrainArray &terrain)

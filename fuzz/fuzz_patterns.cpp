@@ -1,6 +1,7 @@
 // The community pattern readers (RLE, plaintext, Life 1.06), the first byte choosing one: no
-// crash, no read outside the bytes; a pattern that reads and places, written again in its
-// format and read back, gives the same cells.
+// crash, no read outside the bytes; the same outcome whether the bytes come whole or in small
+// chunks; a pattern that reads and places, written again in its format and read back, gives
+// the same cells.
 
 #include "FuzzSupport.h"
 #include "PatternFormats.h"
@@ -33,6 +34,20 @@ MdlGame::TerrainArray ReadBack(Patterns::Format format, const MdlGame::TerrainAr
     return Patterns::Place(again, placement);
 }
 
+bool SamePattern(const Patterns::Pattern &a, const Patterns::Pattern &b)
+{
+    const auto sameSize = [](Patterns::Size p, Patterns::Size q) {
+        return p.width == q.width && p.height == q.height;
+    };
+    if (!sameSize(a.box, b.box) || a.plane.has_value() != b.plane.has_value()
+        || (a.plane && !sameSize(*a.plane, *b.plane)) || a.runs.size() != b.runs.size())
+        return false;
+    return std::equal(a.runs.begin(), a.runs.end(), b.runs.begin(),
+        [](const Patterns::Run &p, const Patterns::Run &q) {
+            return p.x == q.x && p.y == q.y && p.length == q.length;
+        });
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -45,11 +60,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArrayView bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
 
     Patterns::Pattern pattern;
+    QString refusal;
     try {
         pattern = Patterns::Read(format, bytes);
-    } catch (const Patterns::PatternError &) {
-        return 0;
+    } catch (const Patterns::PatternError &error) {
+        refusal = error.Message();
     }
+    // The same bytes in small chunks: line ends split anywhere, the same outcome.
+    MdlGame::ViewSource chunks(std::string_view(bytes.data(), std::size_t(bytes.size())),
+        1 + data[0] / 3 % 7);
+    try {
+        const Patterns::Pattern again = Patterns::Read(format, chunks);
+        FUZZ_CHECK(refusal.isEmpty() && SamePattern(again, pattern));
+    } catch (const Patterns::PatternError &error) {
+        FUZZ_CHECK(error.Message() == refusal);
+    }
+    if (!refusal.isEmpty())
+        return 0;
     FUZZ_CHECK(pattern.box.width >= 0 && pattern.box.height >= 0);
     Patterns::Size terrainSize = pattern.plane.value_or(pattern.box);
     // A 0 in ":Pw,h" leaves that direction unbounded: the runner's terrain takes the box there.

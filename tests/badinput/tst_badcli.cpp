@@ -129,6 +129,20 @@ private slots:
             << bmp << 0 << none << "live=9 generation=0";
         row("2 GiB of holes behind a small save's header", SparseHuge, "small.kox")
             << Header(1, 3, 1) + QByteArray::fromHex("E01F") << 0 << none << "live=3 generation=0";
+        // Patterns are read a chunk at a time: refused at the first fault, ended at the "!".
+        row("2 GiB of holes after a finished RLE pattern", SparseHuge, "done.rle")
+            << QByteArray("x = 3, y = 1\n3o!\n") << 0 << none << "live=3 generation=0";
+        row("2 GiB of holes named like a plaintext pattern", SparseHuge, "holes.cells")
+            << noBytes << 1
+            << QStringList { "jeudelavie-cli: holes.cells : Texte simple (.cells) : le motif a plus "
+                             "de 32767 colonnes." }
+            << "";
+        row("2 GiB of holes under a name that tells nothing", SparseHuge, "holes")
+            << noBytes << 1
+            << QStringList { "jeudelavie-cli: holes : format de fichier non reconnu : ni la fin du "
+                             "nom ni le contenu ne désignent un format de motif lu (RLE, .cells, "
+                             "Life 1.05 ou 1.06, macrocell)." }
+            << "";
     }
 
     void run()

@@ -2,6 +2,7 @@
 #include "PatternFormats.h"
 
 #include <QTest>
+#include <atomic>
 
 using namespace Patterns;
 using MdlGame::TerrainArray;
@@ -45,6 +46,54 @@ QString ErrorOf(Format format, const QByteArray &text, const Placement &placemen
     }
     return QStringLiteral("(accepted)");
 }
+
+// The cells the reader found, or its refusal.
+template <typename Reading> QString OutcomeOf(Reading reading, const Placement &placement = {})
+{
+    try {
+        return LiveCells(Place(reading(), placement));
+    } catch (const PatternError &error) {
+        return error.Message();
+    }
+}
+
+// Bytes in chunks as small as a pipe may give them, and no way back to the start.
+class Trickle final : public MdlGame::ByteSource
+{
+public:
+    Trickle(const QByteArray &bytes, std::ptrdiff_t chunk)
+        : view_(std::string_view(bytes.constData(), std::size_t(bytes.size())), chunk)
+    { }
+    std::ptrdiff_t Read(char *data, std::ptrdiff_t size) override { return view_.Read(data, size); }
+
+private:
+    MdlGame::ViewSource view_;
+};
+
+// head, then filler up to total bytes, made as they are read; counts what was read.
+class Endless final : public MdlGame::ByteSource
+{
+public:
+    Endless(const QByteArray &head, char filler, qint64 total)
+        : head_(head)
+        , filler_(filler)
+        , total_(total)
+    { }
+    std::ptrdiff_t Read(char *data, std::ptrdiff_t size) override
+    {
+        const std::ptrdiff_t count = std::ptrdiff_t(std::min<qint64>(size, total_ - read_));
+        for (std::ptrdiff_t i = 0; i < count; ++i, ++read_)
+            data[i] = read_ < head_.size() ? head_[qsizetype(read_)] : filler_;
+        return count;
+    }
+    qint64 BytesRead() const { return read_; }
+
+private:
+    QByteArray head_;
+    char filler_;
+    qint64 total_;
+    qint64 read_ = 0;
+};
 
 const char GliderRle[] = "#N Glider\n"
                          "#O Richard K. Guy\n"
@@ -168,6 +217,11 @@ private slots:
         const TerrainArray terrain = Place(Read(format, text));
         QCOMPARE(Dimensions(terrain), size);
         QCOMPARE(LiveCells(terrain), cells);
+        // Line ends and the byte-order mark split across chunks read the same.
+        for (const std::ptrdiff_t chunk : { 1, 2, 3 }) {
+            Trickle source(text, chunk);
+            QCOMPARE(Dimensions(Place(Read(format, source))), size);
+        }
     }
 
     void gosperGunHasItsThirtySixCells()
@@ -400,6 +454,8 @@ private slots:
         QFETCH(QString, message);
         const QString error = ErrorOf(format, text, { size, at });
         QVERIFY2(error.contains(message), qPrintable(error));
+        Trickle source(text, 1);
+        QCOMPARE(OutcomeOf([&] { return Read(format, source); }, { size, at }), error);
     }
 
     void roundTrips_data()
@@ -576,13 +632,112 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, result);
-        QString outcome;
-        try {
-            outcome = LiveCells(Place(ReadPatternFile(name, bytes)));
-        } catch (const PatternError &error) {
-            outcome = error.Message();
-        }
+        const QString outcome = OutcomeOf([&] { return ReadPatternFile(name, bytes); });
         QVERIFY2(outcome.contains(result), qPrintable(outcome));
+        // From a pipe: what telling the format took is read again from memory.
+        Trickle source(bytes, 5);
+        QCOMPARE(OutcomeOf([&] { return ReadPatternFile(name, source); }), outcome);
+    }
+
+    // Lines far longer than any pattern needs are read piece by piece: the result is the one a
+    // reader holding the whole line would give.
+    void longLines_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("result");
+        const QByteArray blanks(3 << 20, ' ');
+        QTest::newRow("RLE runs with megabytes of blanks between them")
+            << "a.rle" << "x = 2, y = 1\no" + blanks + "o!\n" << "0,0 1,0";
+        QTest::newRow("RLE: a fault past the first megabytes gives its column")
+            << "a.rle" << "x = 2, y = 1\no" + blanks + "z!\n"
+            << "symbole « z » inattendu à la ligne 2, colonne 3145730";
+        QTest::newRow("RLE comment of megabytes")
+            << "a.rle" << "#C " + QByteArray(3 << 20, 'c') + "\nx = 1, y = 1\no!\n" << "0,0";
+        QTest::newRow("RLE header followed by megabytes of blanks")
+            << "a.rle" << "x = 1, y = 1" + blanks + "\r\no!" << "0,0";
+        QTest::newRow("plaintext row with megabytes of trailing blanks")
+            << "a.cells" << "O" + blanks + "\r.O\n" << "0,0 1,1";
+        QTest::newRow("plaintext row wider than any terrain")
+            << "a.cells" << "O" + blanks + "O\n" << "le motif a plus de 32767 colonnes";
+        QTest::newRow("plaintext row of megabytes, told by its content")
+            << "a" << QByteArray(3 << 20, 'O') + "\n" << "le motif a plus de 32767 colonnes";
+        QTest::newRow("Life 1.06 cell line ending in megabytes of blanks")
+            << "a.lif" << "#Life 1.06\n1 1" + blanks + "\n0 0\n" << "0,0 1,1";
+        QTest::newRow("Life 1.06 line going on past the first megabyte")
+            << "a.lif" << "#Life 1.06\n1 1" + blanks + "2\n"
+            << "Life 1.06 : ligne 2 trop longue : plus de 1048576 octets avant sa fin.";
+        QTest::newRow("macrocell node then megabytes of blanks")
+            << "a.mc" << "[M2]\n*$\n4 1 0 0 0" + blanks + "\n" << "0,0";
+    }
+    void longLines()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, result);
+        const QString outcome = OutcomeOf([&] { return ReadPatternFile(name, bytes); });
+        QVERIFY2(outcome.contains(result), qPrintable(outcome.left(200)));
+    }
+
+    // A refused file is refused at its fault: a 2 GiB file of zeros costs its first chunks.
+    void refusedAtTheFault_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("holes named .rle") << "a.rle" << QByteArray() << "RLE : en-tête illisible";
+        QTest::newRow("holes after an RLE header")
+            << "a.rle" << QByteArray("x = 3, y = 3\nbo") << "RLE : symbole « \0 » inattendu";
+        QTest::newRow("holes named .cells") << "a.cells" << QByteArray()
+                                            << "le motif a plus de 32767 colonnes";
+        QTest::newRow("holes named .lif") << "a.lif" << QByteArray()
+                                          << "la première ligne doit être « #Life 1.06 »";
+        QTest::newRow("holes after a Life 1.06 header")
+            << "a.life" << QByteArray("#Life 1.06\n") << "ligne 2 illisible";
+        QTest::newRow("holes named .mc") << "a.mc" << QByteArray()
+                                         << "la première ligne doit commencer par « [M2] »";
+        QTest::newRow("holes under a name that tells nothing")
+            << "a" << QByteArray() << "format de fichier non reconnu";
+        QTest::newRow("gzip whose data are holes")
+            << "a.rle.gz" << QByteArray("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10)
+            << "gzip : données compressées abîmées";
+    }
+    void refusedAtTheFault()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, head);
+        QFETCH(QString, message);
+        Endless file(head, '\0', qint64(2) << 30);
+        const QString outcome = OutcomeOf([&] { return ReadPatternFile(name, file); });
+        QVERIFY2(outcome.contains(message), qPrintable(outcome.left(200)));
+        QVERIFY2(file.BytesRead() <= 4 << 20, qPrintable(QString::number(file.BytesRead())));
+    }
+
+    // "Annuler" during a long read: the raised flag ends it at the next chunk.
+    void stopFlagEndsTheRead()
+    {
+        Endless file("x = 1, y = 1\n", ' ', qint64(2) << 30);
+        std::atomic<bool> stop { false };
+        class Raising final : public MdlGame::ByteSource
+        {
+        public:
+            Raising(Endless &file, std::atomic<bool> &stop)
+                : file_(file)
+                , stop_(stop)
+            { }
+            std::ptrdiff_t Read(char *data, std::ptrdiff_t size) override
+            {
+                if (file_.BytesRead() > 8 << 20)
+                    stop_ = true;
+                return file_.Read(data, size);
+            }
+
+        private:
+            Endless &file_;
+            std::atomic<bool> &stop_;
+        } raising(file, stop);
+        QVERIFY_THROWS_EXCEPTION(MdlGame::ReadCancelled, ReadPatternFile("a.rle", raising, &stop));
+        QVERIFY(file.BytesRead() < 9 << 20);
     }
 
     void gzipOutputIsBounded()
