@@ -348,10 +348,23 @@ std::optional<WriteFailure> TryWriteFileAtomically(
 
 std::optional<WriteFailure> TryAppendToFile(const QString &path, const QByteArray &bytes)
 {
+    const QByteArray native = Native(path);
+    constexpr int Flags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(native.constData(), Flags, 0666);
+    if (fd < 0 && errno == ELOOP) {
+        // A link where the file should be: the file takes the link's place, and whatever the
+        // link leads to (outside the folder, perhaps) is never written.
+        if (::unlink(native.constData()) != 0 && errno != ENOENT)
+            return WriteFailure { path, WriteFailure::Step::Open, errno, QFileDevice::OpenError };
+        fd = ::open(native.constData(), Flags | O_EXCL, 0666);
+    }
+    if (fd < 0)
+        return WriteFailure { path, WriteFailure::Step::Open, errno, QFileDevice::OpenError };
     QFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return FailureOf(file, WriteFailure::Step::Open, errno);
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return FailureOf(file, WriteFailure::Step::Open, 0);
+    }
     errno = 0;
     if (file.write(bytes) != bytes.size() || !file.flush())
         return FailureOf(file, WriteFailure::Step::Write, errno);

@@ -127,7 +127,8 @@ QString TemporaryPrefix();
 // start-up; every atomic write does it in its target's folder.
 void RemoveStaleTemporaries(const QString &directory);
 
-// Appends bytes to the file at path, creating it; the write and the flush are checked.
+// Appends bytes to the file at path, creating it; the write and the flush are checked. A
+// symbolic link at path is replaced by the new file: its target is never written.
 [[nodiscard]] std::optional<WriteFailure> TryAppendToFile(
     const QString &path, const QByteArray &bytes);
 

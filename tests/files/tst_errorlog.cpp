@@ -16,6 +16,8 @@ private slots:
     void line();
     void appendsInOrder();
     void failureGoesToTheCaller();
+    void linkReplacedNeverItsTarget_data();
+    void linkReplacedNeverItsTarget();
 };
 
 void TestErrorLog::line_data()
@@ -66,6 +68,33 @@ void TestErrorLog::failureGoesToTheCaller()
     QVERIFY(QDir(dir.Path()).mkdir("Errors.log"));
     QVERIFY_THROWS_EXCEPTION(
         RunTimeError, MdlPublic::LogError("SaveFile", RunTimeError(ErrorCode::DeviceIo), 0));
+}
+
+void TestErrorLog::linkReplacedNeverItsTarget_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("a link to a file outside the folder") << true;
+    QTest::newRow("a link to a file that does not exist yet") << false;
+}
+
+// The log never goes outside the program's folder through a link: the link is replaced by the
+// log itself.
+void TestErrorLog::linkReplacedNeverItsTarget()
+{
+    QFETCH(bool, targetExists);
+    ProgramDirectory dir;
+    const QString outside = dir.File("../outside.txt");
+    if (targetExists)
+        dir.Write("../outside.txt", "mine");
+    QVERIFY(QFile::link(outside, dir.File("Errors.log")));
+    MdlPublic::LogError("SaveFile", RunTimeError(ErrorCode::DiskFull), 3);
+    const QFileInfo log(dir.File("Errors.log"));
+    QVERIFY(!log.isSymLink());
+    QCOMPARE(dir.Read("Errors.log"),
+        QString("Erreur n°61(Disque plein) à la ligne n°3\r\n").toLocal8Bit());
+    QCOMPARE(QFileInfo::exists(outside), targetExists);
+    if (targetExists)
+        QCOMPARE(dir.Read("../outside.txt"), QByteArray("mine"));
 }
 
 QTEST_GUILESS_MAIN(TestErrorLog)
