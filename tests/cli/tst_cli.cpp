@@ -1,11 +1,13 @@
 #include "CellList.h"
 #include "CliFolder.h"
 #include "CodecTestSupport.h"
+#include "FullDisk.h"
 #include "Picture.h"
 #include "SaveCodec.h"
 #include "SmallPng.h"
 
 #include <QBuffer>
+#include <optional>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -242,11 +244,32 @@ private slots:
     }
 
     // The write that fails is the flush inside the commit; the old output must stay.
-    void sizeLimitKeepsThePreviousOutput()
+    void failedWriteKeepsThePreviousOutput_data()
     {
+        QTest::addColumn<bool>("fullDisk"); // else a file-size limit of 0
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("under a file-size limit") << false << "Fichier trop volumineux";
+        QTest::newRow("on a full disk") << true << "Disque plein";
+    }
+    void failedWriteKeepsThePreviousOutput()
+    {
+        QFETCH(bool, fullDisk);
+        QFETCH(QString, cause);
         Write("blinker.kox", SaveFile(Blinker));
-        Write("out.txt", "an older file");
-        const Outcome outcome = Run({ "run", "blinker.kox", "-n", "1", "-o", "out.txt" }, [] {
+        std::optional<TestSupport::FullDisk> disk;
+        QString output = "out.txt";
+        if (fullDisk) {
+            disk.emplace(dir.path());
+            if (!disk->Mounted())
+                QSKIP("mounting a small disk takes root");
+            output = "full/out.txt";
+        }
+        Write(output, "an older file");
+        if (disk)
+            QVERIFY(disk->Fill());
+        const Outcome outcome = Run({ "run", "blinker.kox", "-n", "1", "-o", output }, [fullDisk] {
+            if (fullDisk)
+                return;
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit none { 0, RLIM_INFINITY };
             setrlimit(RLIMIT_FSIZE, &none);
@@ -255,10 +278,11 @@ private slots:
         QCOMPARE(outcome.out, QStringList());
         QCOMPARE(outcome.err.size(), 1);
         QCOMPARE(outcome.err[0],
-            "jeudelavie-cli: écriture de out.txt impossible : Fichier trop volumineux");
-        QCOMPARE(Contents("out.txt"), "an older file");
-        QCOMPARE(
-            QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary left
+            QStringLiteral("jeudelavie-cli: écriture de %1 impossible : %2").arg(output, cause));
+        QCOMPARE(Contents(output), "an older file");
+        // No temporary left.
+        const QString folder = QFileInfo(dir.filePath(output)).path();
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
     }
 
     // A FIFO or a device replaced by a regular file would no longer be what it was; writing

@@ -2,6 +2,7 @@
 // case-insensitive lookup in the program directory.
 
 #include "FileSizeLimit.h"
+#include "FullDisk.h"
 #include "ProgramDirectoryFixture.h"
 #include "ProgramFolder.h"
 #include "WholeFiles.h"
@@ -27,6 +28,7 @@ enum Target {
     Directory,
     MissingFolder,
     OverSizeLimit,
+    OnFullDisk,
     Fifo,
     LinkToFifo,
     DeviceNode,
@@ -97,6 +99,8 @@ private slots:
         // Smaller than the writer's buffer: the failing write is the flush before the rename.
         QTest::newRow("a file-size limit")
             << int(OverSizeLimit) << int(ErrorCode::DeviceIo) << EFBIG << "Fichier trop volumineux";
+        QTest::newRow("a full disk")
+            << int(OnFullDisk) << int(ErrorCode::DiskFull) << ENOSPC << "Disque plein";
         // Replaced by a regular file, they would stop being what they were.
         const QString notAFile = "Pas un fichier ordinaire (périphérique ou tube nommé)";
         QTest::newRow("a FIFO is refused")
@@ -119,8 +123,21 @@ private slots:
         const QByteArray old = "the previous content";
         const QByteArray bytes(200, 'x');
         QString path = dir.File("out.kox");
+        std::optional<TestSupport::FullDisk> disk;
+        if (target == OnFullDisk) {
+            disk.emplace(dir.Path());
+            if (!disk->Mounted())
+                QSKIP("mounting a small disk takes root");
+            path = disk->File("out.kox");
+            QFile previous(path);
+            QVERIFY(previous.open(QIODevice::WriteOnly));
+            QCOMPARE(previous.write(old), old.size());
+            previous.close();
+            QVERIFY(disk->Fill());
+        }
         switch (Target(target)) {
         case NewFile:
+        case OnFullDisk:
             break;
         case OldFile:
         case OverSizeLimit:
@@ -183,7 +200,13 @@ private slots:
             QCOMPARE(Files::CauseOf(*failure), description);
         QCOMPARE(thrown, error);
         QCOMPARE(dir.Everything(), before); // no temporary left
-        if (target == Fifo || target == LinkToFifo)
+        if (target == OnFullDisk) {
+            QCOMPARE(QDir(disk->Path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                QStringList({ "filler", "out.kox" }));
+            QFile previous(path);
+            QVERIFY(previous.open(QIODevice::ReadOnly));
+            QCOMPARE(previous.readAll(), old);
+        } else if (target == Fifo || target == LinkToFifo)
             QVERIFY(IsFifo(dir.File("fifo")));
         else if (target == DeviceNode || target == LinkToDeviceNode)
             QVERIFY(IsDevice(dir.File("null")));
