@@ -523,18 +523,22 @@ void TstFrmCmd::queuedClickDroppedDuringCommand_data()
 {
     QTest::addColumn<bool>("load"); // else a save, the click arriving at the BMP question
     QTest::addColumn<QString>("target"); // a panel button, or "zoom" for a cell of the zoom
-    QTest::newRow("picture import, Enregistrer") << true << "CmdSave";
-    QTest::newRow("picture import, Charger") << true << "CmdLoad";
-    QTest::newRow("save, Effacer") << false << "CmdErase";
-    QTest::newRow("save, Répartir aléatoirement") << false << "CmdRandom";
-    QTest::newRow("save, Pas à pas") << false << "CmdRestart";
-    QTest::newRow("save, a zoom cell") << false << "zoom";
+    QTest::addColumn<QString>("chosen"); // the file a load chooses
+    const QString bmp = QStringLiteral("glider.bmp");
+    QTest::newRow("picture import, Enregistrer") << true << "CmdSave" << bmp;
+    QTest::newRow("picture import, Charger") << true << "CmdLoad" << bmp;
+    QTest::newRow("pattern file, Enregistrer") << true << "CmdSave" << "glider.rle";
+    QTest::newRow("save, Effacer") << false << "CmdErase" << bmp;
+    QTest::newRow("save, Répartir aléatoirement") << false << "CmdRandom" << bmp;
+    QTest::newRow("save, Pas à pas") << false << "CmdRestart" << bmp;
+    QTest::newRow("save, a zoom cell") << false << "zoom" << bmp;
 }
 
 void TstFrmCmd::queuedClickDroppedDuringCommand()
 {
     QFETCH(bool, load);
     QFETCH(QString, target);
+    QFETCH(QString, chosen);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     Files::SetProgramDirectory(dir.path());
@@ -562,6 +566,13 @@ void TstFrmCmd::queuedClickDroppedDuringCommand()
         file.write(Codec::EncodeBmp(Codec::ExportImage(glider)));
     }
     const QByteArray pictureBytes = FileBytes(picture);
+    // The same glider as a pattern file, which the load dialog lists beside the saves; its
+    // bounded plane is the picture's size.
+    {
+        QFile file(dir.filePath(QStringLiteral("glider.rle")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x = 3, y = 3, rule = B3/S23:P4,3\nbo$2bo$3o!\n");
+    }
 
     TestSupport::BoxDriver boxes;
     if (load) {
@@ -570,7 +581,7 @@ void TstFrmCmd::queuedClickDroppedDuringCommand()
             if (!dialog)
                 return CloseAnyBox(box);
             const QList<QListWidgetItem *> items = dialog->Lst->findItems(
-                FrmLoadFile::EntryFor(QStringLiteral("glider.bmp")), Qt::MatchExactly);
+                FrmLoadFile::EntryFor(chosen), Qt::MatchExactly);
             if (items.size() == 1)
                 dialog->Lst->setCurrentItem(items.front());
             clickTarget();
@@ -599,7 +610,8 @@ void TstFrmCmd::queuedClickDroppedDuringCommand()
         QCOMPARE(Terrain.DimX(), 4);
         QCOMPARE(Terrain.LiveCount(), 5);
         QCOMPARE(FileBytes(picture), pictureBytes);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "glider.bmp" });
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+            (QStringList { "glider.bmp", "glider.rle" }));
     } else {
         QCOMPARE(titles,
             (QStringList { QStringLiteral("Enregistrer le tableau"), QStringLiteral("Enregistrer"),
