@@ -249,7 +249,7 @@ Pattern ReadPatternFile(const QString &fileName, MdlGame::ByteSource &file, cons
     if (decompressed.Compressed()) {
         // The rest too, through the stop: damage after the pattern's end refuses the file as it
         // would if the whole were expanded first.
-        std::vector<char> chunk(std::size_t(Detail::TextLines::Chunk));
+        std::vector<char> chunk(static_cast<std::size_t>(Detail::TextLines::Chunk));
         while (text.Read(chunk.data(), Detail::TextLines::Chunk) > 0) { }
     }
     return pattern;

@@ -12,7 +12,8 @@ bool TextLines::Fill()
     if (qsizetype(buffer_.size()) - end_ < Chunk) {
         // Room is made by dropping what was read already, then by growing to at most a held
         // line and a chunk.
-        std::memmove(buffer_.data(), buffer_.data() + begin_, std::size_t(held));
+        if (held > 0)
+            std::memmove(buffer_.data(), buffer_.data() + begin_, std::size_t(held));
         begin_ = 0;
         end_ = held;
         if (qsizetype(buffer_.size()) - end_ < Chunk)

@@ -17,9 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     if (pattern.runs.empty())
         return 0;
-    if (static_cast<long long>(pattern.box.width) * pattern.box.height > Fuzz::MaxCells)
+    if (Fuzz::TooSlow(static_cast<long long>(pattern.box.width) * pattern.box.height))
         return -1;
-    const MdlGame::TerrainArray terrain = Patterns::Place(pattern);
+    MdlGame::TerrainArray terrain;
+    try {
+        terrain = Patterns::Place(pattern);
+    } catch (const Patterns::PatternError &) {
+        return 0; // no memory for so large a terrain
+    }
     const MdlGame::TerrainArray back
         = Patterns::Place(Patterns::ReadLife106(Patterns::WriteLife106(terrain)));
     FUZZ_CHECK(Fuzz::SameLiveCells(back, terrain));

@@ -1,0 +1,79 @@
+// The libFuzzer targets run with a small cap on any one allocation, so that inputs asking for
+// large terrains, long runs or big expansions meet what a machine without the memory gives:
+// calloc and malloc return nothing and new throws std::bad_alloc. The address sanitizer would
+// otherwise abort on such a request (or the fuzzer stop at its memory limit) before the code
+// under test could answer "Mémoire insuffisante". Only these targets carry the cap.
+//
+// The build renames each target's entry point to JdlvFuzzOneInput; the real one, here, runs it
+// and takes a std::bad_alloc that escapes as an answer, since every caller of these readers
+// (the runner's main, the window's commands) turns it into its out-of-memory message.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#undef LLVMFuzzerTestOneInput
+
+extern "C" int JdlvFuzzOneInput(const std::uint8_t *data, std::size_t size);
+
+extern "C" const char *__asan_default_options()
+{
+    // 32 MiB: above what libFuzzer itself takes at once; a plane of a terrain of more than
+    // Fuzz::FailingCells cells is larger.
+    return "allocator_may_return_null=1:max_allocation_size_mb=32";
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    try {
+        return JdlvFuzzOneInput(data, size);
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
+}
+
+// The sanitizer's own new aborts when its allocator returns nothing, whatever the options;
+// these throw instead, as the standard says. Every form that pairs with these deletes is here.
+void *operator new(std::size_t size)
+{
+    if (void *block = std::malloc(size ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+void *operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+    return std::malloc(size ? size : 1);
+}
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
+{
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void *block) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void *block) noexcept
+{
+    std::free(block);
+}
+void operator delete(void *block, std::size_t) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void *block, std::size_t) noexcept
+{
+    std::free(block);
+}
+void operator delete(void *block, const std::nothrow_t &) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void *block, const std::nothrow_t &) noexcept
+{
+    std::free(block);
+}
