@@ -38,6 +38,8 @@ public:
     {
         const std::ptrdiff_t count = std::min(
             { size, maxChunk_, std::ptrdiff_t(bytes_.size()) - std::ptrdiff_t(pos_) });
+        if (count <= 0)
+            return 0;
         std::memcpy(data, bytes_.data() + pos_, std::size_t(count));
         pos_ += std::size_t(count);
         return count;
