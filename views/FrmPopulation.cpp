@@ -113,7 +113,10 @@ void FrmPopulation::Render(QPainter &painter, QSize size) const
     const std::int64_t yTop = Views::RoundUp(highest, yStep);
 
     const int left = metrics.horizontalAdvance(Number(yTop)) + line + 12;
-    const QRect plot(left, 2 * line + 4, size.width() - left - 16, size.height() - 5 * line);
+    // Two lines of text above the plot (the current value, the settling), and room below them
+    // for half of the top tick's label.
+    const int top = 2 * line + 4 + line / 2;
+    const QRect plot(left, top, size.width() - left - 16, size.height() - top - 3 * line + 4);
     if (plot.width() < 10 || plot.height() < 10)
         return;
     auto xOf = [&](std::int64_t g) {
