@@ -379,8 +379,8 @@ private slots:
         QVERIFY(TerrainSnapshot::BytesOf(Terrain) > one * 9 / 10);
         const auto budget = std::size_t(states * double(one));
         SetHistoryLimits(EditHistory::MaxLevels, budget);
-        Click(50, 50);
-        Click(50, 50);
+        Click(9, 9);
+        Click(9, 9);
         QCOMPARE(History().UndoLevels(), std::size_t(budget >= 2 * one ? 2 : 1));
         for (int step = 1; step <= 6; ++step) {
             panel->CmdRestart->click();
@@ -394,6 +394,26 @@ private slots:
         QVERIFY(History().Reserved() < 2 * one); // the reset point alone
         ResetToLastEdit();
         QCOMPARE(GenerationCount, 0);
+    }
+
+    // The reset point goes with the next edit: it takes no room from that edit's level.
+    void editAfterARunAsksNothing()
+    {
+        Click(1, 2);
+        Click(2, 2);
+        Click(3, 2);
+        const std::size_t one = CaptureState().Bytes();
+        SetHistoryLimits(EditHistory::MaxLevels, one + one / 2);
+        FrmCmd::Instance()->CmdRestart->click();
+        QVERIFY(History().Reserved() > one / 2);
+        TestSupport::BoxDriver driver;
+        driver.Answer("Non");
+        Click(9, 9);
+        QCOMPARE(driver.Pending(), 1);
+        QVERIFY(Terrain.Get(9, 9));
+        UndoEdit();
+        QVERIFY(!Terrain.Get(9, 9));
+        QCOMPARE(GenerationCount, 1);
     }
 
     void tooLargeAsksFirst_data()
