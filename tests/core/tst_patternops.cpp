@@ -3,6 +3,7 @@
 #include "RecordingHost.h"
 
 #include <QTest>
+#include <atomic>
 #include <random>
 #include <stdexcept>
 
@@ -191,6 +192,54 @@ private slots:
                 for (int y = 0; y < dimY; ++y)
                     QCOMPARE(scanned.Get(x, y), reference.Get(x, y));
         }
+    }
+
+    // A fill off the user-interface thread works in the plane the step keeps from two
+    // generations back. Given up (stopped before it began, or thrown away once made), it leaves
+    // the cells as they were, and the steps after it, which can no longer skip what repeats,
+    // come out as from a fresh copy, hashes included.
+    void abandonedFillLeavesTheTerrainAndItsSteps_data()
+    {
+        QTest::addColumn<int>("dimX");
+        QTest::addColumn<int>("dimY");
+        QTest::addColumn<bool>("stopFirst");
+        for (auto [dimX, dimY] : { QPair<int, int> { 10, 10 }, { 200, 130 } })
+            for (bool stopFirst : { true, false })
+                QTest::addRow("%d x %d, %s", dimX, dimY, stopFirst ? "stopped" : "thrown away")
+                    << dimX << dimY << stopFirst;
+    }
+    void abandonedFillLeavesTheTerrainAndItsSteps()
+    {
+        QFETCH(int, dimX);
+        QFETCH(int, dimY);
+        QFETCH(bool, stopFirst);
+        TerrainArray terrain(dimX, dimY);
+        // A block and a blinker, apart: after two steps their tiles are skipped.
+        for (auto [x, y] : { QPair<int, int> { 1, 1 }, { 2, 1 }, { 1, 2 }, { 2, 2 }, { 6, 7 },
+                 { 7, 7 }, { 8, 7 } })
+            terrain.Set(dimX - 1 - x, dimY - 1 - y, true);
+        for (int step = 0; step < 3; ++step)
+            terrain.Step(1, 0);
+        TerrainArray reference = terrain.Copy();
+        const std::uint64_t hash = terrain.Hash();
+
+        const std::atomic<bool> stop { stopFirst };
+        SetRandomSeedClock([] { return 4321.5f; });
+        Terrain = std::move(terrain);
+        const RandomFillResult fill = RandomFillOf(Terrain, &stop);
+        QCOMPARE(fill.complete, !stopFirst);
+        ApplyRandomFill(RandomFillResult {}); // not complete: thrown away
+        terrain = std::move(Terrain);
+
+        QCOMPARE(terrain.LiveCount(), 7);
+        QCOMPARE(terrain.Hash(), hash);
+        for (int step = 0; step < 4; ++step) {
+            QCOMPARE(terrain.Step(2, 0), reference.Step(1, 0));
+            QCOMPARE(terrain.Hash(), reference.Hash());
+        }
+        for (int x = 0; x < dimX; ++x)
+            for (int y = 0; y < dimY; ++y)
+                QCOMPARE(terrain.Get(x, y), reference.Get(x, y));
     }
 
     void resizeReplacesTheTerrainAndFits()
