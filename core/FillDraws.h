@@ -37,6 +37,10 @@ public:
     int StartX(std::int64_t k) const { return Scaled(Draw(2 * std::uint64_t(k)), dimX_); }
     int StartY(std::int64_t k) const { return Scaled(Draw(2 * std::uint64_t(k) + 1), dimY_); }
 
+    // StartY (rows) or StartX of placements k .. k + n - 1, plus `add`, into out: the same
+    // numbers, eight at a time where the processor allows.
+    void Starts(bool rows, std::int64_t k, int n, std::uint32_t add, std::uint32_t *out) const;
+
     int DimX() const { return dimX_; }
     int DimY() const { return dimY_; }
 

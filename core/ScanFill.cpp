@@ -9,12 +9,59 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <sys/mman.h>
 #include <unistd.h>
 
 namespace MdlGame {
 
 namespace {
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define JDLV_FILL_AVX2 1
+// FillDraws::Scaled(Draw(j + 2 i), dim) + add for i from 0 to n - 1, eight lanes at a time;
+// the product of the draw (24 bits) by dim - 1 (15 bits) taken in two halves of 12 bits, so
+// that it fits 32-bit lanes: ⌊(h 2^12 + l) m / 2^24⌋ = ⌊(h m + ⌊l m / 2^12⌋) / 2^12⌋.
+__attribute__((target("avx2"))) int ScaledDrawsAvx2(
+    std::uint32_t seed, std::uint64_t j, int n, int dim, std::uint32_t add, std::uint32_t *out)
+{
+    const __m256i m = _mm256_set1_epi32(dim - 1);
+    const __m256i low12 = _mm256_set1_epi32(4095);
+    const __m256i plus = _mm256_set1_epi32(int(add));
+    const __m256i high = _mm256_set1_epi32(int(std::uint32_t(j >> 32) * 0x85EBCA6Bu));
+    const __m256i seeds = _mm256_set1_epi32(int(seed));
+    __m256i index = _mm256_add_epi32(
+        _mm256_set1_epi32(int(std::uint32_t(j))), _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14));
+    const __m256i step = _mm256_set1_epi32(16);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i x = _mm256_xor_si256(
+            _mm256_mullo_epi32(index, _mm256_set1_epi32(int(0x9E3779B9u))), high);
+        x = _mm256_add_epi32(x, seeds);
+        x = _mm256_xor_si256(x, _mm256_srli_epi32(x, 16));
+        x = _mm256_mullo_epi32(x, _mm256_set1_epi32(0x7FEB352D));
+        x = _mm256_xor_si256(x, _mm256_srli_epi32(x, 15));
+        x = _mm256_mullo_epi32(x, _mm256_set1_epi32(int(0x846CA68Bu)));
+        x = _mm256_xor_si256(x, _mm256_srli_epi32(x, 16));
+        x = _mm256_srli_epi32(x, 8);
+        const __m256i h = _mm256_mullo_epi32(_mm256_srli_epi32(x, 12), m);
+        const __m256i l = _mm256_mullo_epi32(_mm256_and_si256(x, low12), m);
+        const __m256i scaled = _mm256_srli_epi32(_mm256_add_epi32(h, _mm256_srli_epi32(l, 12)), 12);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), _mm256_add_epi32(scaled, plus));
+        index = _mm256_add_epi32(index, step);
+    }
+    return i;
+}
+
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
 
 // One word-row's rows of bits, row-major: row r's word k holds cells 64k .. 64k + 63.
 struct Rows
@@ -83,6 +130,21 @@ std::uint64_t Columns(int dimX, int k)
 
 } // namespace
 
+void FillDraws::Starts(
+    bool rows, std::int64_t k, int n, std::uint32_t add, std::uint32_t *out) const
+{
+    const std::uint64_t j = 2 * std::uint64_t(k) + (rows ? 1 : 0);
+    const int dim = rows ? dimY_ : dimX_;
+    int i = 0;
+#ifdef JDLV_FILL_AVX2
+    // The lanes share the upper half of the draw's number.
+    if (HasAvx2() && (j >> 32) == ((j + 2 * std::uint64_t(n)) >> 32))
+        i = ScaledDrawsAvx2(seed_, j, n, dim, add, out);
+#endif
+    for (; i < n; ++i)
+        out[i] = std::uint32_t(Scaled(Draw(j + 2 * std::uint64_t(i)), dim)) + add;
+}
+
 void TerrainArray::PlaceInScanOrder(
     std::int64_t placements, const FillDraws &draws, int threads, std::int64_t round)
 {
@@ -135,8 +197,7 @@ bool TerrainArray::PlaceInSpare(
     // The cell after the start cell: the start's row ends before the last column, except on a
     // terrain one column wide.
     const auto rowsOf = [&](std::int64_t b, int n, std::uint32_t *rows) {
-        for (int i = 0; i < n; ++i)
-            rows[i] = std::uint32_t(draws.StartY(b + i)) + shiftY;
+        draws.Starts(true, b, n, shiftY, rows);
     };
     for (std::int64_t k0 = 0; k0 < placements; k0 += roundSize) {
         if (stopped())
@@ -167,14 +228,15 @@ bool TerrainArray::PlaceInSpare(
         bandStart[bandCount] = at;
         ParallelFor(workers, stretches, [&](int, int part) {
             std::int64_t *const next = count.data() + std::size_t(part) * (bandCount + 1);
-            std::uint32_t rows[Batch];
+            std::uint32_t rows[Batch], columns[Batch] = {};
             for (std::int64_t b = stretch(part); b < stretch(part + 1); b += Batch) {
                 const int n = int(std::min<std::int64_t>(Batch, stretch(part + 1) - b));
                 rowsOf(b, n, rows);
+                if (dimX_ > 1)
+                    draws.Starts(false, b, n, 1, columns);
                 for (int i = 0; i < n; ++i) {
                     const std::uint32_t y = rows[i];
-                    const std::uint32_t x = dimX_ == 1 ? 0 : std::uint32_t(draws.StartX(b + i) + 1);
-                    keys[std::size_t(next[y >> 6]++)] = x << 6 | (y & 63);
+                    keys[std::size_t(next[y >> 6]++)] = columns[i] << 6 | (y & 63);
                 }
             }
         });
