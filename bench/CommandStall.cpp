@@ -16,6 +16,7 @@
 #include "Main.h"
 #include "MdlGame.h"
 #include "ProgramFolder.h"
+#include "RunTools.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -215,9 +216,11 @@ int main(int argc, char **argv)
         const double stall = meter.StopMs();
         const QString name = QString::fromUtf8(command.name);
         std::printf(
-            "%s longest stall %8.1f ms, whole command %8.1f ms, peak %5ld MiB, %lld live%s\n",
+            "%s longest stall %8.1f ms, whole command %8.1f ms, peak %5ld MiB (undo history "
+            "%4zu MiB), %lld live%s\n",
             name.leftJustified(26).toUtf8().constData(), stall, double(total.nsecsElapsed()) / 1e6,
-            PeakKb() / 1024, static_cast<long long>(MdlGame::Terrain.LiveCount()),
+            PeakKb() / 1024, MdlGame::History().Bytes() >> 20,
+            static_cast<long long>(MdlGame::Terrain.LiveCount()),
             answers.Empty() ? "" : " (boxes left unanswered)");
         std::fflush(stdout);
         driver.start();
