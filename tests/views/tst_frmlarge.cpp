@@ -290,21 +290,26 @@ private slots:
     {
         QTest::addColumn<QSize>("terrain");
         QTest::addColumn<QRect>("painted");
-        QTest::newRow("1 x 1") << QSize(1, 1) << QRect();
-        QTest::newRow("7 x 5") << QSize(7, 5) << QRect();
-        QTest::newRow("63 x 3") << QSize(63, 3) << QRect();
-        QTest::newRow("517 x 515, across the tiles") << QSize(517, 515) << QRect();
-        QTest::newRow("part from 5, 3") << QSize(517, 515) << QRect(5, 3, 512, 511);
-        QTest::newRow("part of one row") << QSize(517, 515) << QRect(1, 513, 515, 1);
+        QTest::addColumn<int>("live"); // cells alive in 65536
+        QTest::newRow("1 x 1") << QSize(1, 1) << QRect() << 16384;
+        QTest::newRow("7 x 5") << QSize(7, 5) << QRect() << 16384;
+        QTest::newRow("63 x 3") << QSize(63, 3) << QRect() << 16384;
+        QTest::newRow("517 x 515, across the tiles") << QSize(517, 515) << QRect() << 16384;
+        QTest::newRow("part from 5, 3") << QSize(517, 515) << QRect(5, 3, 512, 511) << 16384;
+        QTest::newRow("part of one row") << QSize(517, 515) << QRect(1, 513, 515, 1) << 16384;
         QTest::newRow("larger than the screen: k x k cells a pixel")
-            << QSize(2001, 1999) << QRect();
-        QTest::newRow("4096 x 4096: k x k cells a pixel") << QSize(4096, 4096) << QRect();
-        QTest::newRow("32767 x 3: a strip") << QSize(32767, 3) << QRect();
+            << QSize(2001, 1999) << QRect() << 16384;
+        QTest::newRow("4096 x 4096: k x k cells a pixel") << QSize(4096, 4096) << QRect() << 16384;
+        QTest::newRow("32767 x 3: a strip") << QSize(32767, 3) << QRect() << 16384;
+        // Most tiles empty, and at 1:3 blocks that straddle an empty tile and a live one.
+        QTest::newRow("517 x 515, sparse") << QSize(517, 515) << QRect() << 16;
+        QTest::newRow("3001 x 3001, sparse, k x k cells a pixel") << QSize(3001, 3001) << QRect() << 8;
     }
     void paintMatchesEveryCell()
     {
         QFETCH(QSize, terrain);
         QFETCH(QRect, painted);
+        QFETCH(int, live);
         ResetViews(terrain.width(), terrain.height(), 1, 1);
         FrmLarge *overview = FrmLarge::Instance();
         overview->Sh.SetWidth(-1); // no outline over the cells
@@ -312,7 +317,7 @@ private slots:
         for (int x = 0; x < terrain.width(); ++x)
             for (int y = 0; y < terrain.height(); ++y) {
                 seed = seed * 1664525u + 1013904223u;
-                SetAlive(x, y, (seed >> 28) < 4);
+                SetAlive(x, y, int(seed >> 16) < live);
             }
         if (!painted.isNull() && overview->devicePixelRatioF() != 1.0)
             QSKIP("at a fractional ratio a part of the window does not start on a device pixel");
