@@ -499,9 +499,9 @@ void FrmLarge::RenderCells(QImage &target, QRect deviceArea)
     const int k = scale_;
     const MdlGame::TerrainArray &terrain = Terrain;
     const int bands = (deviceArea.height() + BandRows - 1) / BandRows;
-    // Below about a million cells read, waking the threads costs more than it saves.
+    // Below about a quarter of a million cells read, waking the threads costs more than it saves.
     const double cells = double(deviceArea.width()) * deviceArea.height() * k * k / (ratio * ratio);
-    const int threads = cells < double(1 << 20) ? 1 : MdlGame::StepThreads();
+    const int threads = cells < double(1 << 18) ? 1 : MdlGame::StepThreads();
     MdlGame::ParallelForUnlessBusy(threads, bands, [&](int, int band) {
         QRect part = deviceArea;
         part.setTop(deviceArea.top() + band * BandRows);
