@@ -7,19 +7,19 @@
 namespace MdlGame::StepKernel {
 
 #if defined(__x86_64__)
-bool TileAvx2(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch, int columns,
+std::uint8_t TileAvx2(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch, int columns,
     std::uint64_t rowMask, int &population, std::uint64_t &folded);
-bool TileAvx2NoSums(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch, int columns,
+std::uint8_t TileAvx2NoSums(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch, int columns,
     std::uint64_t rowMask, int &population, std::uint64_t &folded);
 #endif
 
 namespace {
 
 template <bool WithSums>
-bool TileScalarWith(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch, int columns,
-    std::uint64_t rowMask, int &population, std::uint64_t &folded)
+std::uint8_t TileScalarWith(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
+    int columns, std::uint64_t rowMask, int &population, std::uint64_t &folded)
 {
-    std::uint64_t diff = 0;
+    std::uint64_t diff = 0, first = 0, last = 0;
     int count = 0;
     [[maybe_unused]] TileSums sums;
     for (int group = 0; group < 64; group += 4) {
@@ -27,7 +27,11 @@ bool TileScalarWith(const std::uint64_t *src, std::uint64_t *dst, std::size_t pi
             const int i = group + lane;
             if (i < columns) {
                 const std::uint64_t word = LifeWord(src + i, pitch) & rowMask;
-                diff |= word ^ dst[i];
+                const std::uint64_t change = word ^ dst[i];
+                diff |= change;
+                if (i == 0)
+                    first = change;
+                last = change;
                 dst[i] = word;
                 count += std::popcount(word);
                 if constexpr (WithSums)
@@ -42,16 +46,16 @@ bool TileScalarWith(const std::uint64_t *src, std::uint64_t *dst, std::size_t pi
     if constexpr (WithSums)
         folded = FoldSums(sums);
     population = count;
-    return diff != 0;
+    return ChangedParts(diff, first, last);
 }
 
-bool TileScalar(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch, int columns,
-    std::uint64_t rowMask, int &population, std::uint64_t &folded)
+std::uint8_t TileScalar(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
+    int columns, std::uint64_t rowMask, int &population, std::uint64_t &folded)
 {
     return TileScalarWith<true>(src, dst, pitch, columns, rowMask, population, folded);
 }
 
-bool TileScalarNoSums(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
+std::uint8_t TileScalarNoSums(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
     int columns, std::uint64_t rowMask, int &population, std::uint64_t &folded)
 {
     return TileScalarWith<false>(src, dst, pitch, columns, rowMask, population, folded);

@@ -23,13 +23,41 @@ Kind Active();
 void Force(Kind kind);
 void ChooseBest();
 
+// What of a tile differs from what it held before it was rewritten: any cell, its first or
+// last column, its first or last row. A neighbour needs recomputing only when the side facing
+// it changed (a corner cell changes both its row and its column). Edited: changed by hand, so
+// that every part counts as changed.
+namespace Changed {
+enum : std::uint8_t {
+    Any = 1,
+    Left = 2,
+    Right = 4,
+    Top = 8,
+    Bottom = 16,
+    Edited = 32,
+    All = Any | Left | Right | Top | Bottom | Edited,
+};
+}
+
 // Writes the next generation of the tile whose first word is src (pitch words between two
 // word-rows, the words above, below, left and right of the tile readable) into dst: `columns`
-// words (1 to 64), each masked with rowMask (the rows inside the terrain). Returns whether any
-// written word differs from what dst held before, the tile's new live count and the folded
-// sums of its 64 words (the ones past `columns` zero) that its hash is made of (TileHash.h).
-using TileFunction = bool (*)(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
-    int columns, std::uint64_t rowMask, int &population, std::uint64_t &folded);
+// words (1 to 64), each masked with rowMask (the rows inside the terrain). Returns what of it
+// differs from what dst held before (Changed, 0 for nothing; the last column may count as
+// changed whenever any cell did, when `columns` is below 64), the tile's new live count and
+// the folded sums of its 64 words (the ones past `columns` zero) that its hash is made of
+// (TileHash.h).
+using TileFunction = std::uint8_t (*)(const std::uint64_t *src, std::uint64_t *dst,
+    std::size_t pitch, int columns, std::uint64_t rowMask, int &population, std::uint64_t &folded);
+
+// The Changed bits of a tile from its words' differences: all of them or-ed, and those of its
+// first and last columns.
+inline std::uint8_t ChangedParts(std::uint64_t all, std::uint64_t first, std::uint64_t last)
+{
+    if (all == 0)
+        return 0;
+    return std::uint8_t(Changed::Any | (first != 0 ? Changed::Left : 0) | (last != 0 ? Changed::Right : 0)
+        | ((all & 1) != 0 ? Changed::Top : 0) | ((all >> 63) != 0 ? Changed::Bottom : 0));
+}
 // withSums false: `folded` is left alone (for measuring what the sums cost).
 TileFunction Tile(Kind kind, bool withSums = true);
 

@@ -40,19 +40,23 @@ JDLV_TARGET inline Words4 Life4(const std::uint64_t *m, std::size_t pitch)
 } // namespace
 
 template <bool WithSums>
-JDLV_TARGET inline __attribute__((always_inline)) bool TileAvx2With(const std::uint64_t *src,
+JDLV_TARGET inline __attribute__((always_inline)) std::uint8_t TileAvx2With(const std::uint64_t *src,
     std::uint64_t *dst, std::size_t pitch, int columns, std::uint64_t rowMask, int &population,
     std::uint64_t &folded)
 {
     const Words4 mask = { rowMask, rowMask, rowMask, rowMask };
-    Words4 diff = { 0, 0, 0, 0 };
+    Words4 diff = { 0, 0, 0, 0 }, first = { 0, 0, 0, 0 }, last = { 0, 0, 0, 0 };
     Words4 sum = { 0, 0, 0, 0 }, weighted = { 0, 0, 0, 0 };
     std::uint64_t weightedCount = 0;
     int count = 0;
     int i = 0;
     for (; i + 4 <= columns; i += 4) {
         const Words4 v = Life4(src + i, pitch) & mask;
-        diff |= v ^ Load(dst + i);
+        const Words4 change = v ^ Load(dst + i);
+        diff |= change;
+        if (i == 0)
+            first = change;
+        last = change;
         std::memcpy(dst + i, &v, sizeof v);
         count += __builtin_popcountll(v[0]) + __builtin_popcountll(v[1])
             + __builtin_popcountll(v[2]) + __builtin_popcountll(v[3]);
@@ -89,16 +93,19 @@ JDLV_TARGET inline __attribute__((always_inline)) bool TileAvx2With(const std::u
         folded = FoldSums(sums);
     }
     population = count;
-    return (diff[0] | diff[1] | diff[2] | diff[3] | rest) != 0;
+    const std::uint64_t all = diff[0] | diff[1] | diff[2] | diff[3] | rest;
+    // A tile narrower than 4 columns has no whole group: its first column is then taken as
+    // changed with any cell, as its last one is whenever the tile is narrower than 64.
+    return ChangedParts(all, columns >= 4 ? first[0] : all, columns == 64 ? last[3] : all);
 }
 
-JDLV_TARGET bool TileAvx2(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
+JDLV_TARGET std::uint8_t TileAvx2(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
     int columns, std::uint64_t rowMask, int &population, std::uint64_t &folded)
 {
     return TileAvx2With<true>(src, dst, pitch, columns, rowMask, population, folded);
 }
 
-JDLV_TARGET bool TileAvx2NoSums(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
+JDLV_TARGET std::uint8_t TileAvx2NoSums(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
     int columns, std::uint64_t rowMask, int &population, std::uint64_t &folded)
 {
     return TileAvx2With<false>(src, dst, pitch, columns, rowMask, population, folded);

@@ -189,7 +189,7 @@ void TerrainArray::RehashEdited(int threads)
     auto rehashRow = [&](int ty) {
         std::uint64_t delta = 0;
         for (std::size_t tile = std::size_t(ty) * columns; tile < std::size_t(ty + 1) * columns; ++tile)
-            if (changed_[tile] == 2) {
+            if ((changed_[tile] & StepKernel::Changed::Edited) != 0) {
                 const std::uint64_t h = TileHashOf(current_, tile);
                 delta += h - hashes[tile];
                 hashes[tile] = h;
@@ -415,6 +415,23 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
                 return 0;
             return std::uint8_t(own[tx] | (up ? up[tx] : 0) | (down ? down[tx] : 0));
         };
+        // Whether a cell next to the tile, or in it, changed: only the side of a neighbour that
+        // faces the tile counts, so that a ship in the middle of a tile leaves the tiles around
+        // it alone.
+        using namespace StepKernel::Changed;
+        static_assert(EditedTile == All);
+        auto touched = [&](int tx) {
+            const bool hasLeft = tx > 0, hasRight = tx + 1 < columns;
+            auto facing = [](std::uint8_t parts, std::uint8_t sides) { return (parts & sides) == sides; };
+            return own[tx] != 0 || (hasLeft && facing(own[tx - 1], Right))
+                || (hasRight && facing(own[tx + 1], Left))
+                || (up
+                    && (facing(up[tx], Bottom) || (hasLeft && facing(up[tx - 1], Right | Bottom))
+                        || (hasRight && facing(up[tx + 1], Left | Bottom))))
+                || (down
+                    && (facing(down[tx], Top) || (hasLeft && facing(down[tx - 1], Right | Top))
+                        || (hasRight && facing(down[tx + 1], Left | Top))));
+        };
         const std::uint64_t rowMask = wy == rows - 1 ? lastRowMask_ : ~std::uint64_t(0);
         WorkerTotals &sum = totals[std::size_t(worker)];
         std::uint8_t any = 0;
@@ -422,13 +439,16 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
         for (int tx = 0; tx < columns; ++tx) {
             const std::uint8_t right = column(tx + 1);
             std::uint8_t changed = 0;
-            if (left | middle | right) {
+            if ((left | middle | right) != 0 && touched(tx)) {
                 const std::size_t at = Index(64 * tx, wy);
                 int population = 0;
                 std::uint64_t folded = 0;
-                const bool rewritten = kernel(src + at, dst + at, pitch_,
+                const std::uint8_t parts = kernel(src + at, dst + at, pitch_,
                     std::min(64, dimX_ - 64 * tx), rowMask, population, folded);
-                changed = rewritten || own[tx] == 2;
+                const bool rewritten = parts != 0;
+                // An edited tile is recomputed once more: its other plane still holds the cells
+                // from before the edit.
+                changed = (own[tx] & Edited) != 0 ? std::uint8_t(All & ~Edited) : parts;
                 const std::size_t tile = Tile(tx, wy);
                 std::uint16_t &pop = dstPop[tile];
                 sum.delta += population - pop;
@@ -443,7 +463,7 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
             }
             out[tx] = changed;
             any |= changed;
-            sum.changed += changed;
+            sum.changed += changed != 0;
             left = middle;
             middle = right;
         }

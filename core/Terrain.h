@@ -104,8 +104,8 @@ public:
     int TileRows() const { return wordRows_; }
     int TilePopulation(int tx, int ty) const { return tilePop_[current_][Tile(tx, ty)]; }
     // Per tile (index ty * TileColumns() + tx): non-zero when the last step changed the tile
-    // against two generations back, or an edit since touched it. All-zero tiles around say that
-    // the tile's cells repeat with period 1 or 2.
+    // against two generations back (StepKernel::Changed: which of its sides), or an edit since
+    // touched it. All-zero tiles around say that the tile's cells repeat with period 1 or 2.
     const std::uint8_t *ChangedTiles() const { return changed_.data(); }
 
     // Maps the memory of the plane the next step writes, without changing it. A plane fresh
@@ -182,10 +182,10 @@ private:
     }
     void Mark(std::size_t tile)
     {
-        // 2: changed now, and changed again after the next step, so that the tile itself is
-        // recomputed twice (its other plane still holds the state before the edit).
+        // Every side changed now, and changed again after the next step, so that the tile
+        // itself is recomputed twice (its other plane still holds the state before the edit).
         changedTiles_ += changed_[tile] == 0;
-        changed_[tile] = 2;
+        changed_[tile] = EditedTile;
         edited_ = true;
         rowChanged_[tile / std::size_t(tileColumns_)] = 1;
     }
@@ -203,6 +203,7 @@ private:
     void Release();
 
     static constexpr int Pad = 4; // zero words left and right of each word-row
+    static constexpr std::uint8_t EditedTile = 63; // StepKernel::Changed::All
 
     int dimX_ = 0;
     int dimY_ = 0;

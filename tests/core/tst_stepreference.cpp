@@ -258,6 +258,42 @@ private slots:
         QVERIFY(terrain.Get(198, 198) && terrain.Get(199, 199));
     }
 
+    // A still tub in a corner of the middle tile, two cells next to that corner's outside cell,
+    // which is then set in the diagonal neighbour tile: only that one cell of the neighbour
+    // touches the middle tile, which must still be recomputed for the birth it causes.
+    void cornerCellWakesTheDiagonalTile_data()
+    {
+        QTest::addColumn<QPoint>("tubCentre");
+        QTest::addColumn<QPoint>("corner");
+        QTest::newRow("up left") << QPoint(65, 65) << QPoint(63, 63);
+        QTest::newRow("up right") << QPoint(126, 65) << QPoint(128, 63);
+        QTest::newRow("down left") << QPoint(65, 126) << QPoint(63, 128);
+        QTest::newRow("down right") << QPoint(126, 126) << QPoint(128, 128);
+    }
+    void cornerCellWakesTheDiagonalTile()
+    {
+        QFETCH(QPoint, tubCentre);
+        QFETCH(QPoint, corner);
+        TerrainArray terrain(192, 192);
+        Reference reference(192, 192);
+        auto set = [&](QPoint cell) {
+            terrain.Set(cell.x(), cell.y(), true);
+            reference.At(cell.x(), cell.y()) = 1;
+        };
+        for (QPoint offset : { QPoint(0, -1), QPoint(-1, 0), QPoint(1, 0), QPoint(0, 1) })
+            set(tubCentre + offset);
+        for (int step = 1; step <= 6; ++step) {
+            if (step == 4)
+                set(corner);
+            const std::int64_t live = terrain.Step(1);
+            reference.Step();
+            const QString difference = Difference(terrain, reference, live);
+            if (!difference.isEmpty())
+                QFAIL(qPrintable(QStringLiteral("step %1: %2").arg(step).arg(difference)));
+        }
+        QCOMPARE(terrain.LiveCount(), 5); // the tub and the cell born in the corner
+    }
+
     void soupSettlesOverThousandsOfGenerations()
     {
         const int dimX = 256, dimY = 192;
