@@ -758,22 +758,36 @@ void TstFrmCmd::longSaveLeavesTheWindowAlive()
         QCOMPARE(bytes, Codec::WriteSaveFile(atStart, 2));
 }
 
-// The fill runs on a copy, off this thread: ticks and clicks meanwhile do nothing, and its
-// "Annuler" leaves the terrain, the generation and the history as they were.
+// The fill runs off this thread: ticks and clicks meanwhile do nothing, and its "Annuler", or
+// a "Non" to the question of the history, leaves the terrain, the generation and the history as
+// they were, and the steps after it right although the fill went through the plane of two
+// generations back.
 void TstFrmCmd::randomFillOffTheInterfaceThread_data()
 {
     QTest::addColumn<bool>("cancel");
-    QTest::newRow("filled") << false;
-    QTest::newRow("cancelled") << true;
+    QTest::addColumn<bool>("decline");
+    QTest::newRow("filled") << false << false;
+    QTest::newRow("cancelled") << true << false;
+    QTest::newRow("not undoable, declined") << false << true;
 }
 
 void TstFrmCmd::randomFillOffTheInterfaceThread()
 {
     QFETCH(bool, cancel);
+    QFETCH(bool, decline);
     Fixture(true);
     Cmd()->Timer1->SetInterval(1);
+    // The blinker's tile repeats: the step takes it from the plane of two generations back.
+    for (int step = 0; step < 4; ++step)
+        NextGeneration();
     const QByteArray blinker = Codec::WriteSaveFile(Terrain, 1);
+    TerrainArray reference = Terrain.Copy();
+    if (decline)
+        SetHistoryLimits(EditHistory::MaxLevels, 16);
     const std::size_t undoLevels = History().UndoLevels();
+    TestSupport::BoxDriver boxes;
+    if (decline)
+        boxes.Answer(QStringLiteral("Non"));
 
     TestSupport::HeldWorker held;
     bool cancelOffered = false;
@@ -801,13 +815,22 @@ void TstFrmCmd::randomFillOffTheInterfaceThread()
     const bool running = Cmd()->Timer1->Enabled();
     Cmd()->Timer1->SetEnabled(false);
 
+    if (decline)
+        SetHistoryLimits(EditHistory::MaxLevels, EditHistory::MaxBytes);
+
     QVERIFY(watch.Ticks() >= 20);
     QVERIFY(cancelOffered);
     QCOMPARE(generationAtEnd, generationWhileHeld);
     QVERIFY(running);
-    if (cancel) {
+    QCOMPARE(boxes.Seen().size(), decline ? 1 : 0);
+    if (cancel || decline) {
         QCOMPARE(atEnd, blinker);
         QCOMPARE(History().UndoLevels(), undoLevels);
+        for (int step = 0; step < 3; ++step) {
+            NextGeneration();
+            reference.Step(1, 0);
+            QCOMPARE(Codec::WriteSaveFile(Terrain, 1), Codec::WriteSaveFile(reference, 1));
+        }
     } else {
         // A quarter of the 100 cells placed, on top of the blinker's three.
         QCOMPARE(Terrain.LiveCount(), 3 + 25);
