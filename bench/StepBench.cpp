@@ -142,14 +142,17 @@ void AddAsh(int threads)
         ->Iterations(1000);
 }
 
-// The fill on an empty terrain: the placements one by one, and as the program makes them.
-void AddRandomFill(int dim, bool literal)
+// The fill on an empty terrain: the placements one by one, and as the program makes them (on
+// all threads unless told).
+void AddRandomFill(int dim, bool literal, int threads = 0)
 {
-    const std::string name = "RandomFill empty " + Bench::Size(dim, dim);
-    Bench::Add({ .name = name + (literal ? " one by one" : ""),
+    const std::string name = "RandomFill empty " + Bench::Size(dim, dim)
+        + (literal ? " one by one" : "") + (threads == 1 ? ", 1 thread" : "");
+    Bench::Add({ .name = name,
                    .baseline = literal ? "" : "RandomFill empty 16384x16384 one by one",
-                   .maxMs = literal ? 0.0 : 2000.0 },
-        [dim, literal](benchmark::State &state) {
+                   .maxMs = literal || threads == 1 ? 0.0 : 2000.0 },
+        [dim, literal, threads](benchmark::State &state) {
+            SetStepThreads(threads > 0 ? threads : HardwareThreads());
             SetRandomSeedClock([] { return 12345.5f; });
             ResizeTerrain(dim, dim);
             const FillDraws draws(77, dim, dim);
@@ -163,6 +166,7 @@ void AddRandomFill(int dim, bool literal)
                 state.ResumeTiming();
             }
             SetRandomSeedClock({});
+            SetStepThreads(HardwareThreads());
         })
         ->Iterations(literal ? 1 : 3);
 }
@@ -197,6 +201,7 @@ int main(int argc, char **argv)
     AddRandomFill(16384, true);
     AddRandomFill(16384, false);
     AddRandomFill(32767, false);
+    AddRandomFill(32767, false, 1);
     AddResize(16384);
     AddResize(32767);
     return Bench::Main(argc, argv);
