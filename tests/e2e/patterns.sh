@@ -43,8 +43,7 @@ save_as() {
   answer "$question" Return
   question=$(window "Compression ?") || fail "no compression question"
   answer "$question" Return
-  settle 0.5
-  [ -s "$work/$1.kox" ] || fail "no $1.kox written"
+  written "$work/$1.kox" || fail "no $1.kox written"
   "$cli" run "$work/$1.kox" -o "$work/$1.rle" >/dev/null || fail "$1.kox does not read back"
 }
 # Live cells of a pattern file, each set moved to its own top-left corner.

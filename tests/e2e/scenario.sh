@@ -86,8 +86,7 @@ answer "$question" Return
 question=$(window "Compression ?") || fail "no compression question"
 answer "$question" Return
 gone "Compression ?" || fail "the compression question stays"
-settle 0.5
-[ -s "$work/motif.kox" ] || fail "no motif.kox written"
+written "$work/motif.kox" || fail "no motif.kox written"
 [ "$(head -c 8 "$work/motif.kox" | od -An -tx1 | tr -d ' ')" = "4b6f747261620002" ] \
   || fail "motif.kox is not a compressed save file"
 

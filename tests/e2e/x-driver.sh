@@ -41,3 +41,12 @@ click() { xdotool mousemove --window "$1" "$2" "$3" click 1; settle 0.3; }
 # A crop of a window's picture, for comparisons.
 grab() { import -window "$1" "$work/$2.png"; }
 differ() { [ "$(compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 || true)" != "0" ]; }
+# Waits for a file the program writes in the background (the save's worker, its atomic rename at
+# the end), then for the command to end: on a loaded machine it may take seconds.
+written() {
+  for _ in $(seq 1 300); do
+    [ -s "$1" ] && { settle 0.5; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
