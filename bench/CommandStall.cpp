@@ -74,7 +74,8 @@ private:
 };
 
 // Answers the command's boxes in turn: an input box gets the text, a message box the button,
-// the load dialog opens the named entry. The progress box of a long command is left alone.
+// the load dialog opens the named entry. The progress box of a long command is left alone,
+// unless the answer is its "Annuler".
 class Answers : public QObject
 {
 public:
@@ -91,8 +92,9 @@ private:
     void Poll()
     {
         QWidget *box = QApplication::activeModalWidget();
-        if (!box || !box->isVisible() || box == handled_
-            || box->objectName() == QLatin1String("ProgressBox") || queue_.empty())
+        if (!box || !box->isVisible() || box == handled_ || queue_.empty()
+            || (box->objectName() == QLatin1String("ProgressBox")
+                && queue_.front() != QLatin1String("Annuler")))
             return;
         handled_ = box;
         const QString answer = queue_.front();
@@ -190,6 +192,12 @@ int main(int argc, char **argv)
         { "Enregistrer, BMP", { "picture", "Oui" }, [&] { cmd->CmdSave->click(); } },
         { "Charger, plain", { "plain.kox" }, [&] { cmd->CmdLoad->click(); } },
         { "Charger, compressed", { "packed.kox" }, [&] { cmd->CmdLoad->click(); } },
+        { "Charger, cancelled", { "packed.kox", "Annuler" }, [&] { cmd->CmdLoad->click(); } },
+        { soup ? "(no cancelled fill)" : "Répartir, cancelled", { "Annuler" },
+            [&] {
+                if (!soup)
+                    cmd->CmdRandom->click();
+            } },
         { "Effacer", {}, [&] { cmd->CmdErase->click(); } },
         { "Effacer, empty", {}, [&] { cmd->CmdErase->click(); } },
         { "Valider, same size", {}, [&] { cmd->CmdResize->click(); } },
@@ -208,6 +216,7 @@ int main(int argc, char **argv)
         const Command &command = commands[next++];
         for (const QString &box : command.boxes)
             answers.Push(box);
+        const std::uint64_t hashBefore = MdlGame::Terrain.Hash();
         ResetPeak();
         QElapsedTimer total;
         total.start();
@@ -217,10 +226,11 @@ int main(int argc, char **argv)
         const QString name = QString::fromUtf8(command.name);
         std::printf(
             "%s longest stall %8.1f ms, whole command %8.1f ms, peak %5ld MiB (undo history "
-            "%4zu MiB), %lld live%s\n",
+            "%4zu MiB), %lld live%s%s\n",
             name.leftJustified(26).toUtf8().constData(), stall, double(total.nsecsElapsed()) / 1e6,
             PeakKb() / 1024, MdlGame::History().Bytes() >> 20,
             static_cast<long long>(MdlGame::Terrain.LiveCount()),
+            MdlGame::Terrain.Hash() == hashBefore ? ", cells unchanged" : "",
             answers.Empty() ? "" : " (boxes left unanswered)");
         std::fflush(stdout);
         driver.start();
