@@ -74,18 +74,29 @@ owner=$(xprop -id "$plot" WM_TRANSIENT_FOR | sed -n 's/.*# *//p')
 xprop -id "$plot" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR \
   || fail "the population window has a task-bar button: $(xprop -id "$plot" _NET_WM_STATE)"
 
+# The window's position once the window manager has framed it: a window just mapped is read at
+# its client position for a moment. Waits up to 5 s for the expected place, then prints the last.
+placed_at() {
+  local at
+  for _ in $(seq 1 50); do
+    at=$(xdotool getwindowgeometry "$1" | sed -n 's/ *Position: //p')
+    [ "$at" = "$2" ] && break
+    sleep 0.1
+  done
+  echo "$at"
+}
 # Closed and opened again from the zoom window: at the same place.
 before=$(xdotool getwindowgeometry "$plot" | sed -n 's/ *Position: //p')
 keys "$plot" alt+F4
 xdotool search --onlyvisible --name '^Population$' >/dev/null 2>&1 && fail "Alt+F4 left the population window open"
 keys "$zoom" ctrl+g
 plot=$(window '^Population$') || fail "Ctrl+G in the zoom window opened no population window"
-after=$(xdotool getwindowgeometry "$plot" | sed -n 's/ *Position: //p')
+after=$(placed_at "$plot" "$before")
 [ "$before" = "$after" ] || fail "the population window moved: $before, then $after"
 keys "$plot" alt+F4
 keys "$overview" ctrl+g
 plot=$(window '^Population$') || fail "Ctrl+G in the overview opened no population window"
-after=$(xdotool getwindowgeometry "$plot" | sed -n 's/ *Position: //p')
+after=$(placed_at "$plot" "$before")
 [ "$before" = "$after" ] || fail "the population window moved: $before, then $after"
 
 # Undo of the random fill from the overview: the empty terrain, and the caption without the
