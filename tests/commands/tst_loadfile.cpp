@@ -404,6 +404,11 @@ void TestLoadFile::readOffTheInterfaceThread_data()
         << "row.txt" << list << true << QStringList() << Before << 0 << 0;
     QTest::newRow("damaged row cancelled: no box")
         << "row.kox" << damaged << true << QStringList() << Before << 0 << 0;
+    // Listed beside the saves and read a chunk at a time, so that "Annuler" stops even its
+    // decoding; the terrain stays as it was, with no box.
+    const QByteArray pattern("x = 4, y = 3, rule = B3/S23:P4,3\nbo$2bo$3o!\n");
+    QTest::newRow("pattern file cancelled")
+        << "glider.rle" << pattern << true << QStringList() << Before << 0 << 0;
 }
 
 void TestLoadFile::readOffTheInterfaceThread()
