@@ -6,7 +6,6 @@
 #include "MdlGame.h"
 #include "Terrain.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,21 +24,6 @@ namespace Fuzz {
 // the large-picture and large-terrain paths begin, yet small enough for the fuzzer to go on.
 // The readers themselves accept up to 32767 x 32767.
 constexpr long long MaxCells = 1 << 26;
-
-#ifdef JDLV_FUZZ_MEMORY_CAP
-// Under the libFuzzer targets' cap on one allocation (MemoryCap.cpp), a terrain of more cells
-// than this cannot be allocated: it fails at once, cheaply, so the targets let it through to
-// meet the readers' out-of-memory answers.
-constexpr long long FailingCells = 1LL << 28;
-#else
-constexpr long long FailingCells = LLONG_MAX;
-#endif
-
-// Too large to read quickly, yet small enough to be allocated: turned away.
-inline bool TooSlow(long long cells)
-{
-    return cells > MaxCells && cells <= FailingCells;
-}
 
 inline bool SameLiveCells(const MdlGame::TerrainArray &a, const MdlGame::TerrainArray &b)
 {

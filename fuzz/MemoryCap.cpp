@@ -1,6 +1,7 @@
-// The libFuzzer targets run with a small cap on any one allocation, so that inputs asking for
-// large terrains, long runs or big expansions meet what a machine without the memory gives:
-// calloc and malloc return nothing and new throws std::bad_alloc. The address sanitizer would
+// The libFuzzer targets run with a cap on any one allocation from the heap, so that inputs
+// asking for long runs, many nodes or big expansions meet what a machine without the memory
+// gives: malloc and calloc return nothing and new throws std::bad_alloc. (A terrain's large
+// planes are mapped from the system, beyond the cap; the targets keep their terrains small.) The address sanitizer would
 // otherwise abort on such a request (or the fuzzer stop at its memory limit) before the code
 // under test could answer "Mémoire insuffisante". Only these targets carry the cap.
 //
@@ -19,8 +20,7 @@ extern "C" int JdlvFuzzOneInput(const std::uint8_t *data, std::size_t size);
 
 extern "C" const char *__asan_default_options()
 {
-    // 32 MiB: above what libFuzzer itself takes at once; a plane of a terrain of more than
-    // Fuzz::FailingCells cells is larger.
+    // 32 MiB: above what libFuzzer itself takes at once.
     return "allocator_may_return_null=1:max_allocation_size_mb=32";
 }
 

@@ -23,7 +23,7 @@ bool LooksTooLarge(const QByteArray &text)
     double product = 1;
     for (int i = 0; i < 2 && it.hasNext(); ++i)
         product *= std::fabs(it.next().captured(0).toDouble());
-    return product > double(Fuzz::MaxCells) && product <= double(Fuzz::FailingCells);
+    return product > double(Fuzz::MaxCells);
 }
 
 } // namespace

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     if (pattern.runs.empty())
         return 0;
-    if (Fuzz::TooSlow(static_cast<long long>(pattern.box.width) * pattern.box.height))
+    if (static_cast<long long>(pattern.box.width) * pattern.box.height > Fuzz::MaxCells)
         return -1;
     MdlGame::TerrainArray terrain;
     try {

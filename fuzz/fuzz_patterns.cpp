@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         terrainSize.width = pattern.box.width;
     if (terrainSize.height == 0)
         terrainSize.height = pattern.box.height;
-    if (Fuzz::TooSlow(static_cast<long long>(terrainSize.width) * terrainSize.height))
+    if (static_cast<long long>(terrainSize.width) * terrainSize.height > Fuzz::MaxCells)
         return -1;
     MdlGame::TerrainArray terrain;
     try {
