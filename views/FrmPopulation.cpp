@@ -33,8 +33,8 @@ struct Column
 } // namespace
 
 FrmPopulation::FrmPopulation(QWidget *owner)
-    // A tool window, so that the window system too knows it belongs to its owner (it stays in
-    // front of it and goes with it).
+    // A tool window, so that the window manager too knows it belongs to its owner (it stays in
+    // front of it).
     : Toolkit::Form(owner,
         Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , owner_(owner)
@@ -48,12 +48,14 @@ FrmPopulation::FrmPopulation(QWidget *owner)
 
 void FrmPopulation::ShowInFront()
 {
-    if (!place_ && owner_) {
-        const QRect beside = owner_->frameGeometry();
-        place_ = QPoint(beside.right() + 1, beside.top());
+    if (!isVisible()) {
+        if (place_) {
+            setGeometry(*place_);
+        } else if (owner_) {
+            const QRect beside = owner_->frameGeometry();
+            move(beside.right() + 1, beside.top());
+        }
     }
-    if (!isVisible() && place_)
-        move(*place_);
     show();
     raise();
     activateWindow();
@@ -73,7 +75,10 @@ void FrmPopulation::showEvent(QShowEvent *event)
 void FrmPopulation::hideEvent(QHideEvent *event)
 {
     refresh_.stop();
-    place_ = pos();
+    // The inner rectangle: the frame's position depends on the frame's size, which Qt may not
+    // have learnt yet when the window goes soon after it was shown again (it then came back a
+    // frame's width off).
+    place_ = geometry();
     Toolkit::Form::hideEvent(event);
 }
 

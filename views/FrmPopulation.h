@@ -5,7 +5,7 @@
 
 #include "Form.h"
 
-#include <QPoint>
+#include <QRect>
 #include <QTimer>
 #include <cstdint>
 #include <optional>
@@ -37,5 +37,5 @@ private:
     // Repaints at most once per frame of the screen, and only when the series has changed.
     QTimer refresh_;
     std::uint64_t paintedRevision_ = ~std::uint64_t(0);
-    std::optional<QPoint> place_;
+    std::optional<QRect> place_;
 };
