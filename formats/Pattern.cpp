@@ -233,11 +233,14 @@ Pattern ReadPatternFile(const QString &fileName, MdlGame::ByteSource &file, cons
     MdlGame::ByteSource &text = stoppable ? static_cast<MdlGame::ByteSource &>(*stoppable)
                                           : decompressed;
     std::optional<Format> format = FormatForFileName(fileName);
-    MdlGame::Rereadable again(text);
+    // Read twice only when the content must tell the format: a pipe's first reading is kept
+    // until it is read again, and no longer.
+    std::optional<MdlGame::Rereadable> again;
     // .lif serves both Life 1.05 and 1.06; only the header line tells which.
     if (!format || format == Format::Life106) {
-        const std::optional<Format> byContent = FormatForContent(again);
-        again.Rewind();
+        again.emplace(text);
+        const std::optional<Format> byContent = FormatForContent(*again);
+        again->Rewind();
         if (!format || byContent == Format::Life105)
             format = byContent;
     }
@@ -245,7 +248,7 @@ Pattern ReadPatternFile(const QString &fileName, MdlGame::ByteSource &file, cons
         throw PatternError(UnknownFormatMessage()
             + QStringLiteral(" : ni la fin du nom ni le contenu ne désignent un format de motif "
                              "lu (RLE, .cells, Life 1.05 ou 1.06, macrocell)."));
-    Pattern pattern = Read(*format, again);
+    Pattern pattern = Read(*format, again ? static_cast<MdlGame::ByteSource &>(*again) : text);
     if (decompressed.Compressed()) {
         // The rest too, through the stop: damage after the pattern's end refuses the file as it
         // would if the whole were expanded first.
