@@ -62,13 +62,13 @@ void PlaceWindows(bool sizeOverview)
     FrmLarge *overview = FrmLarge::Instance();
     const QScreen *screen = zoom->screen() ? zoom->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 16, 1 << 16);
-    const QSize panelSize = panel->frameGeometry().size();
+    const QSize panelSize = Toolkit::OuterGeometry(panel).size();
     const bool specified = ZoomSize + panelSize.height() <= area.height()
         && panelSize.width() <= area.width() && ZoomSize + OverviewRoom <= area.width();
     if (specified) {
         Toolkit::MoveForm(zoom, area.left(), area.top(), ZoomSize, ZoomSize);
-        Toolkit::MoveForm(panel, area.left(), area.top() + zoom->frameGeometry().height());
-        const int left = area.left() + zoom->frameGeometry().width();
+        Toolkit::MoveForm(panel, area.left(), area.top() + Toolkit::OuterGeometry(zoom).height());
+        const int left = area.left() + Toolkit::OuterGeometry(zoom).width();
         if (sizeOverview)
             Toolkit::MoveForm(overview, left, area.top(), 320, 384);
         else
@@ -77,9 +77,9 @@ void PlaceWindows(bool sizeOverview)
         const int width = std::clamp(area.width() - panelSize.width(), 64, ZoomSize);
         const int height = std::clamp(area.height(), 64, ZoomSize);
         Toolkit::MoveForm(zoom, area.left(), area.top(), width, height);
-        const int left = area.left() + zoom->frameGeometry().width();
+        const int left = area.left() + Toolkit::OuterGeometry(zoom).width();
         Toolkit::MoveForm(panel, left, area.top());
-        Toolkit::MoveForm(overview, left, area.top() + panel->frameGeometry().height());
+        Toolkit::MoveForm(overview, left, area.top() + Toolkit::OuterGeometry(panel).height());
     }
     // The overview fits the room its new place leaves; at start-up in the specified layout it
     // keeps its first size until the zoom window's layout fits it.
@@ -95,8 +95,27 @@ QMargins FrameOf(const QWidget *window)
         outer.right() - inner.right(), outer.bottom() - inner.bottom());
 }
 
+// A window's frame as the manager says it and as the toolkit has it: the layout is right once
+// both agree.
+struct Framing
+{
+    std::optional<QMargins> told;
+    QMargins known;
+    bool operator==(const Framing &) const = default;
+    bool Settled() const { return told ? *told == known && !known.isNull() : !known.isNull(); }
+};
+
+Framing FramingOf(const QWidget *window)
+{
+    return { Toolkit::FrameExtents(window), FrameOf(window) };
+}
+
 // Lays the windows out again whenever a window manager reports frames other than the ones the
-// last layout used, for the first seconds of the run only: later moves are the user's.
+// last layout used, until every window has its frame: later moves are the user's. A manager that
+// frames late (a loaded machine, or one started after the program) still gets its layout; one
+// that never frames is given up after half a minute. A manager that adopts windows already
+// mapped frames them without moving them, so no event tells it: the frames are also looked at
+// on a timer.
 class FrameWatch : public QObject
 {
 public:
@@ -106,37 +125,53 @@ public:
     {
         started_.start();
         for (QWidget *window : windows_) {
-            used_.append(FrameOf(window));
+            used_.append(FramingOf(window));
             window->installEventFilter(this);
         }
+        connect(&poll_, &QTimer::timeout, this, [this] { Check(); });
+        poll_.start(100);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::Move && event->type() != QEvent::Resize)
-            return QObject::eventFilter(watched, event);
-        QList<QMargins> now;
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            Check();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Check()
+    {
+        QList<Framing> now;
         for (const QWidget *window : windows_)
             if (window)
-                now.append(FrameOf(window));
-        if (started_.elapsed() > 5000 || now.size() != windows_.size()) {
-            deleteLater();
-            return false;
+                now.append(FramingOf(window));
+        if (now.size() != windows_.size()) {
+            Stop();
+            return;
         }
         if (now != used_) {
             used_ = now;
             // The overview keeps the size a fit gave it once the zoom window's layout has run.
             QTimer::singleShot(
-                0, this, [] { PlaceWindows(FrmLoupe::Instance()->Timer1.isActive()); });
+                0, qApp, [] { PlaceWindows(FrmLoupe::Instance()->Timer1.isActive()); });
         }
-        return false;
+        const bool allFramed = std::all_of(
+            now.cbegin(), now.cend(), [](const Framing &frame) { return frame.Settled(); });
+        if (allFramed || started_.elapsed() > 30000)
+            Stop();
+    }
+    void Stop()
+    {
+        poll_.stop();
+        deleteLater();
     }
 
-private:
     const QList<QPointer<QWidget>> windows_;
+    QTimer poll_;
     QElapsedTimer started_;
-    QList<QMargins> used_;
+    QList<Framing> used_;
 };
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QTime>
 #include <QTranslator>
 #include <QWidget>
+#include <QWindow>
 
 namespace Toolkit {
 
@@ -160,11 +161,26 @@ int TwipsToPixelsY(int twips, const QWidget *on)
     return qRound(twips / TwipsPerPixelY(on));
 }
 
+QMargins FrameMargins(const QWidget *form)
+{
+    const QRect outer = form->frameGeometry();
+    const QRect inner = form->geometry();
+    const QMargins known(inner.left() - outer.left(), inner.top() - outer.top(),
+        outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    return FrameExtents(form).value_or(known);
+}
+
+QRect OuterGeometry(const QWidget *form)
+{
+    return form->geometry().marginsAdded(FrameMargins(form));
+}
+
 void MoveForm(QWidget *form, int left, int top, std::optional<int> width, std::optional<int> height)
 {
     // The frame's extra size is known once the window manager has framed the window; before
     // that it is 0 and the outer size is the inner one.
-    const QSize frame = form->frameGeometry().size() - form->geometry().size();
+    const QMargins margins = FrameMargins(form);
+    const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
     const int innerWidth = width ? std::max(1, *width - frame.width()) : form->width();
     const int innerHeight = height ? std::max(1, *height - frame.height()) : form->height();
     // A window with a fixed border keeps one: the program may size it, the user may not.
@@ -172,7 +188,14 @@ void MoveForm(QWidget *form, int left, int top, std::optional<int> width, std::o
         form->setFixedSize(innerWidth, innerHeight);
     else
         form->resize(innerWidth, innerHeight);
-    form->move(left, top); // a window's move places its frame
+    // A window's move places its frame by the frame the toolkit knows of. Where the manager's
+    // frame is one the toolkit does not know yet, the move would take the window for placed
+    // already (or place its client area there): place the client area inside the frame instead.
+    if (form->isWindow() && form->isVisible() && form->windowHandle()
+        && form->frameGeometry() == form->geometry() && !margins.isNull())
+        form->windowHandle()->setPosition(left + margins.left(), top + margins.top());
+    else
+        form->move(left, top);
 }
 
 QFont DesignFont()

@@ -6,6 +6,8 @@
 #include "BoxIcon.h"
 
 #include <QString>
+#include <QMargins>
+#include <QRect>
 #include <optional>
 
 class QFont;
@@ -36,6 +38,11 @@ int TwipsToPixelsX(int twips, const QWidget *on = nullptr);
 int TwipsToPixelsY(int twips, const QWidget *on = nullptr);
 double TwipsPerPixelX(const QWidget *on = nullptr);
 double TwipsPerPixelY(const QWidget *on = nullptr);
+
+// A window's outer frame (caption bar and borders included), from what the window manager says
+// of its frame when the toolkit has not caught up (a manager that adopted the window late).
+QMargins FrameMargins(const QWidget *form);
+QRect OuterGeometry(const QWidget *form);
 
 // Moves a window's outer frame (caption bar and borders included) to left, top in pixels and,
 // when given, gives it that outer width and height.

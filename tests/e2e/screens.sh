@@ -2,8 +2,9 @@
 # The windows on a real X server with openbox and a tint2 task bar, at scale factors 1 and 2:
 # every window inside the available area at start-up and after a resize to 4096 x 4096 (typed
 # into the panel, Return meaning "Valider"), the overview then scaled, the zoom window's levels
-# by Ctrl+wheel, and a minimised overview brought back by the task-bar button. Screenshots of
-# each stage go to the folder given (default: shots/screens).
+# by Ctrl+wheel, a minimised overview brought back by the task-bar button, and a window manager
+# started after the program. Screenshots of each stage go to the folder given (default:
+# shots/screens).
 #
 #   tests/e2e/screens.sh PROGRAM [SHOTS]
 set -euo pipefail
@@ -122,4 +123,17 @@ for scale in 1 2; do
   wait "$pid" 2>/dev/null || true
   pid=""
 done
+# A window manager that frames the windows late (one started after the program, or a loaded
+# machine): the layout follows the frames whenever they come.
+kill "$wm" 2>/dev/null || true
+wait "$wm" 2>/dev/null || true
+(cd "$work" && exec ./jeudelavie >"$work/stdout.log" 2>&1) & pid=$!
+cmd=$(window '^Commandes') || fail "no command panel"
+zoom=$(window '^Zoom$') || fail "no zoom window"
+overview=$(window "^Vue d'ensemble") || fail "no overview"
+settle 6
+openbox >/dev/null 2>&1 & wm=$!
+settle 2
+shot "late-manager"
+inside "a window manager started 6 s after the program"
 echo "screens: every stage passed; screenshots in $shots"
