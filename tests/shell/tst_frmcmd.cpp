@@ -44,6 +44,10 @@ Widget *Control(const QString &name)
 // a period long enough never to tick during a test.
 void Fixture(bool running)
 {
+    // The zoom window lays itself out a second after it was created or resized, and that layout
+    // writes the terrain's size into the dimension boxes: on a loaded machine it would land in
+    // the middle of a test that has typed into them.
+    QTRY_VERIFY_WITH_TIMEOUT(!FrmLoupe::Instance()->Timer1.isActive(), 10000);
     ResizeTerrain(10, 10);
     for (int x = 4; x <= 6; ++x)
         Terrain.Set(x, 5, true);
