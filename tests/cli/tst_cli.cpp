@@ -436,6 +436,11 @@ private slots:
         QCOMPARE(outcome.exitCode, 0);
         QCOMPARE(outcome.out.value(0), Usage);
         QCOMPARE(outcome.err, QStringList());
+        // Every option of the usage line is explained below it.
+        const QString body = outcome.out.mid(1).join('\n');
+        for (const char *option :
+            { "--plain", "--size", "--at", "--until-settled", "--population", "--threads" })
+            QVERIFY2(body.contains(QLatin1StringView(option)), option);
     }
 };
 
