@@ -35,12 +35,23 @@ std::size_t MappedBytes(std::size_t words)
     return (words * sizeof(std::uint64_t) + LargePage - 1) / LargePage * LargePage;
 }
 
+} // namespace
+
+// Defined only by the fuzzing builds: a ceiling on one mapped plane, so that inputs asking for
+// large terrains meet the out-of-memory answers that a machine short of memory gives. Their cap
+// on heap allocations does not reach the planes mapped from the system.
+extern "C" std::size_t JdlvMappedPlaneLimit() __attribute__((weak));
+
+namespace {
+
 // Zeroed memory, untouched until first written, so that a huge empty terrain costs neither
 // time nor memory.
 std::uint64_t *AllocatePlane(std::size_t words)
 {
     if (words * sizeof(std::uint64_t) < LargePage)
         return static_cast<std::uint64_t *>(std::calloc(words, sizeof(std::uint64_t)));
+    if (JdlvMappedPlaneLimit && MappedBytes(words) > JdlvMappedPlaneLimit())
+        return nullptr;
     void *p = mmap(nullptr, MappedBytes(words), PROT_READ | PROT_WRITE,
         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)

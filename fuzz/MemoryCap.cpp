@@ -1,9 +1,11 @@
 // The libFuzzer targets run with a cap on any one allocation from the heap, so that inputs
 // asking for long runs, many nodes or big expansions meet what a machine without the memory
-// gives: malloc and calloc return nothing and new throws std::bad_alloc. (A terrain's large
-// planes are mapped from the system, beyond the cap; the targets keep their terrains small.) The address sanitizer would
-// otherwise abort on such a request (or the fuzzer stop at its memory limit) before the code
-// under test could answer "Mémoire insuffisante". Only these targets carry the cap.
+// gives: malloc and calloc return nothing and new throws std::bad_alloc. A terrain's large
+// planes are mapped from the system, beyond that cap: they have a ceiling of their own,
+// below the largest terrain the harnesses let through, so that terrains meet their
+// "Mémoire insuffisante" too. The address sanitizer would otherwise abort on such a request
+// (or the fuzzer stop at its memory limit) before the code under test could answer. Only these
+// targets carry the caps.
 //
 // The build renames each target's entry point to JdlvFuzzOneInput; the real one, here, runs it
 // and takes a std::bad_alloc that escapes as an answer, since every caller of these readers
@@ -22,6 +24,12 @@ extern "C" const char *__asan_default_options()
 {
     // 32 MiB: above what libFuzzer itself takes at once.
     return "allocator_may_return_null=1:max_allocation_size_mb=32";
+}
+
+// 6 MiB a plane: a terrain of 64 M cells (the harnesses' largest) needs about 8.5.
+extern "C" std::size_t JdlvMappedPlaneLimit()
+{
+    return std::size_t(6) << 20;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
