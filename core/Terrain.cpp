@@ -307,28 +307,6 @@ std::int64_t TerrainArray::StoreRows(
     return delta;
 }
 
-bool TerrainArray::AnyAlive(int x0, int y0, int x1, int y1) const
-{
-    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
-    x1 = std::min(x1, dimX_), y1 = std::min(y1, dimY_);
-    if (x0 >= x1 || y0 >= y1)
-        return false;
-    for (int wy = y0 / 64; wy <= (y1 - 1) / 64; ++wy) {
-        const int from = std::max(y0 - 64 * wy, 0), to = std::min(y1 - 64 * wy, 64);
-        const std::uint64_t mask = LowBits(to) & ~LowBits(from);
-        const std::uint64_t *words = WordRow(wy);
-        for (int tx = x0 / 64; tx <= (x1 - 1) / 64; ++tx) {
-            if (tilePop_[current_][Tile(tx, wy)] == 0)
-                continue;
-            const int end = std::min(x1, 64 * tx + 64);
-            for (int x = std::max(x0, 64 * tx); x < end; ++x)
-                if (words[x] & mask)
-                    return true;
-        }
-    }
-    return false;
-}
-
 void TerrainArray::MapNextPlane() const
 {
 #ifdef MADV_POPULATE_WRITE

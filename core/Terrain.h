@@ -96,9 +96,6 @@ public:
     // The reverse; bits past DimX are ignored. Rows past RowsIn(wy) are not read.
     void WriteRows(int wy, const std::uint64_t *rows, std::size_t stride);
 
-    // Whether any cell of x0 .. x1 - 1, y0 .. y1 - 1 (inside the terrain) is alive.
-    bool AnyAlive(int x0, int y0, int x1, int y1) const;
-
     // --- Tiles -------------------------------------------------------------------------------
     int TileColumns() const { return tileColumns_; }
     int TileRows() const { return wordRows_; }

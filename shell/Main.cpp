@@ -87,14 +87,6 @@ void PlaceWindows(bool sizeOverview)
         FitZoomArea();
 }
 
-QMargins FrameOf(const QWidget *window)
-{
-    const QRect outer = window->frameGeometry();
-    const QRect inner = window->geometry();
-    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
-        outer.right() - inner.right(), outer.bottom() - inner.bottom());
-}
-
 // A window's frame as the manager says it and as the toolkit has it: the layout is right once
 // both agree.
 struct Framing
@@ -102,12 +94,12 @@ struct Framing
     std::optional<QMargins> told;
     QMargins known;
     bool operator==(const Framing &) const = default;
-    bool Settled() const { return told ? *told == known && !known.isNull() : !known.isNull(); }
+    bool Settled() const { return !known.isNull() && (!told || *told == known); }
 };
 
 Framing FramingOf(const QWidget *window)
 {
-    return { Toolkit::FrameExtents(window), FrameOf(window) };
+    return { Toolkit::FrameExtents(window), Toolkit::KnownFrameMargins(window) };
 }
 
 // Lays the windows out again whenever a window manager reports frames other than the ones the

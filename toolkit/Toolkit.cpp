@@ -161,13 +161,17 @@ int TwipsToPixelsY(int twips, const QWidget *on)
     return qRound(twips / TwipsPerPixelY(on));
 }
 
-QMargins FrameMargins(const QWidget *form)
+QMargins KnownFrameMargins(const QWidget *form)
 {
     const QRect outer = form->frameGeometry();
     const QRect inner = form->geometry();
-    const QMargins known(inner.left() - outer.left(), inner.top() - outer.top(),
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
         outer.right() - inner.right(), outer.bottom() - inner.bottom());
-    return FrameExtents(form).value_or(known);
+}
+
+QMargins FrameMargins(const QWidget *form)
+{
+    return FrameExtents(form).value_or(KnownFrameMargins(form));
 }
 
 QRect OuterGeometry(const QWidget *form)

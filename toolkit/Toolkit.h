@@ -39,6 +39,9 @@ int TwipsToPixelsY(int twips, const QWidget *on = nullptr);
 double TwipsPerPixelX(const QWidget *on = nullptr);
 double TwipsPerPixelY(const QWidget *on = nullptr);
 
+// The frame round a window as the toolkit knows it: nothing until it has seen the window
+// manager frame the window.
+QMargins KnownFrameMargins(const QWidget *form);
 // A window's outer frame (caption bar and borders included), from what the window manager says
 // of its frame when the toolkit has not caught up (a manager that adopted the window late).
 QMargins FrameMargins(const QWidget *form);

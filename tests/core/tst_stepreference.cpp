@@ -78,7 +78,7 @@ void CopyInto(const TerrainArray &terrain, Reference &reference)
             reference.At(x, y) = terrain.Get(x, y);
 }
 
-// Every cell, the live count, the dead border around the terrain and a few AnyAlive boxes.
+// Every cell, the live count and the dead border around the terrain.
 // Returns a description of the first difference, empty when none.
 QString Difference(const TerrainArray &terrain, Reference &reference, std::int64_t live)
 {
@@ -103,17 +103,6 @@ QString Difference(const TerrainArray &terrain, Reference &reference, std::int64
         for (int x = 0; x < terrain.DimX(); ++x)
             if (terrain.Word(x, lastRow) >> rowsInLast)
                 return QStringLiteral("a cell below the bottom border in column %1").arg(x);
-    std::mt19937 random { std::uint32_t(live) };
-    for (int k = 0; k < 4; ++k) {
-        const int x0 = int(random() % terrain.DimX()), y0 = int(random() % terrain.DimY());
-        const int x1 = x0 + 1 + int(random() % 70), y1 = y0 + 1 + int(random() % 70);
-        bool any = false;
-        for (int x = x0; x < std::min(x1, terrain.DimX()); ++x)
-            for (int y = y0; y < std::min(y1, terrain.DimY()); ++y)
-                any = any || reference.At(x, y);
-        if (terrain.AnyAlive(x0, y0, x1, y1) != any)
-            return QStringLiteral("AnyAlive(%1, %2, %3, %4)").arg(x0).arg(y0).arg(x1).arg(y1);
-    }
     return {};
 }
 
