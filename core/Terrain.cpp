@@ -99,6 +99,9 @@ TerrainArray::TerrainArray(int dimX, int dimY)
         changedNext_.assign(tiles, 0);
         rowChanged_.assign(std::size_t(wordRows_), 0);
         rowChangedNext_.assign(std::size_t(wordRows_), 0);
+        bitWords_ = (std::size_t(tileColumns_) + 63) / 64;
+        changedBits_.assign(std::size_t(wordRows_) * bitWords_, 0);
+        changedBitsNext_.assign(std::size_t(wordRows_) * bitWords_, 0);
     } catch (...) {
         Release();
         throw;
@@ -137,6 +140,9 @@ TerrainArray &TerrainArray::operator=(TerrainArray &&other) noexcept
     changedNext_ = std::move(other.changedNext_);
     rowChanged_ = std::move(other.rowChanged_);
     rowChangedNext_ = std::move(other.rowChangedNext_);
+    changedBits_ = std::move(other.changedBits_);
+    changedBitsNext_ = std::move(other.changedBitsNext_);
+    bitWords_ = std::exchange(other.bitWords_, 0);
     changedTiles_ = std::exchange(other.changedTiles_, 0);
     recomputed_ = std::exchange(other.recomputed_, 0);
     edited_ = std::exchange(other.edited_, false);
@@ -349,6 +355,8 @@ void TerrainArray::Clear()
     std::fill(changedNext_.begin(), changedNext_.end(), 0);
     std::fill(rowChanged_.begin(), rowChanged_.end(), 0);
     std::fill(rowChangedNext_.begin(), rowChangedNext_.end(), 0);
+    std::fill(changedBits_.begin(), changedBits_.end(), 0);
+    std::fill(changedBitsNext_.begin(), changedBitsNext_.end(), 0);
 }
 
 namespace {
@@ -385,24 +393,35 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
     std::vector<WorkerTotals> perWorker(parallel ? std::size_t(workers) : 0);
     const std::span<WorkerTotals> totals = parallel ? std::span(perWorker) : std::span(&alone, 1);
 
+    const std::size_t bitWords = bitWords_;
+    const std::uint64_t lastBits = LowBits(columns - 64 * int(bitWords - 1));
     auto stepRow = [&](int worker, int wy) {
         std::uint8_t *out = changedNext_.data() + Tile(0, wy);
+        std::uint64_t *outBits = changedBitsNext_.data() + std::size_t(wy) * bitWords;
+        // The row's entries from two generations back go; only those that were set are read.
+        if (rowChangedNext_[std::size_t(wy)]) {
+            for (std::size_t k = 0; k < bitWords; ++k) {
+                for (std::uint64_t bits = outBits[k]; bits != 0; bits &= bits - 1)
+                    out[64 * k + std::size_t(std::countr_zero(bits))] = 0;
+                outBits[k] = 0;
+            }
+            rowChangedNext_[std::size_t(wy)] = 0;
+        }
         const bool near = rowChanged_[std::size_t(wy)]
             || (wy > 0 && rowChanged_[std::size_t(wy - 1)])
             || (wy + 1 < rows && rowChanged_[std::size_t(wy + 1)]);
-        if (!near) {
-            if (rowChangedNext_[std::size_t(wy)])
-                std::memset(out, 0, std::size_t(columns));
-            rowChangedNext_[std::size_t(wy)] = 0;
+        if (!near)
             return;
-        }
         const std::uint8_t *own = changed_.data() + Tile(0, wy);
         const std::uint8_t *up = wy > 0 ? own - columns : nullptr;
         const std::uint8_t *down = wy + 1 < rows ? own + columns : nullptr;
-        auto column = [&](int tx) -> std::uint8_t {
-            if (tx >= columns)
+        const std::uint64_t *ownBits = changedBits_.data() + std::size_t(wy) * bitWords;
+        const std::uint64_t *upBits = wy > 0 ? ownBits - bitWords : nullptr;
+        const std::uint64_t *downBits = wy + 1 < rows ? ownBits + bitWords : nullptr;
+        auto near3 = [&](std::size_t k) -> std::uint64_t {
+            if (k >= bitWords)
                 return 0;
-            return std::uint8_t(own[tx] | (up ? up[tx] : 0) | (down ? down[tx] : 0));
+            return ownBits[k] | (upBits ? upBits[k] : 0) | (downBits ? downBits[k] : 0);
         };
         // Whether a cell next to the tile, or in it, changed: only the side of a neighbour that
         // faces the tile counts, so that a ship in the middle of a tile leaves the tiles around
@@ -424,11 +443,18 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
         const std::uint64_t rowMask = wy == rows - 1 ? lastRowMask_ : ~std::uint64_t(0);
         WorkerTotals &sum = totals[std::size_t(worker)];
         std::uint8_t any = 0;
-        std::uint8_t left = 0, middle = column(0);
-        for (int tx = 0; tx < columns; ++tx) {
-            const std::uint8_t right = column(tx + 1);
-            std::uint8_t changed = 0;
-            if ((left | middle | right) != 0 && touched(tx)) {
+        std::uint64_t before = 0, middle = near3(0);
+        for (std::size_t k = 0; k < bitWords; ++k) {
+            const std::uint64_t after = near3(k + 1);
+            // The tiles with a changed tile among the nine around them.
+            std::uint64_t candidates
+                = middle | (middle << 1) | (middle >> 1) | (before >> 63) | (after << 63);
+            if (k + 1 == bitWords)
+                candidates &= lastBits;
+            for (; candidates != 0; candidates &= candidates - 1) {
+                const int tx = int(64 * k) + std::countr_zero(candidates);
+                if (!touched(tx))
+                    continue;
                 const std::size_t at = Index(64 * tx, wy);
                 int population = 0;
                 std::uint64_t folded = 0;
@@ -437,7 +463,8 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
                 const bool rewritten = parts != 0;
                 // An edited tile is recomputed once more: its other plane still holds the cells
                 // from before the edit.
-                changed = (own[tx] & Edited) != 0 ? std::uint8_t(All & ~Edited) : parts;
+                const std::uint8_t changed
+                    = (own[tx] & Edited) != 0 ? std::uint8_t(All & ~Edited) : parts;
                 const std::size_t tile = Tile(tx, wy);
                 std::uint16_t &pop = dstPop[tile];
                 sum.delta += population - pop;
@@ -449,12 +476,15 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
                     dstHash[tile] = h;
                 }
                 ++sum.recomputed;
+                if (changed != 0) {
+                    out[tx] = changed;
+                    outBits[k] |= std::uint64_t(1) << (tx % 64);
+                    any |= changed;
+                    ++sum.changed;
+                }
             }
-            out[tx] = changed;
-            any |= changed;
-            sum.changed += changed != 0;
-            left = middle;
-            middle = right;
+            before = middle;
+            middle = after;
         }
         rowChangedNext_[std::size_t(wy)] = any;
     };
@@ -480,6 +510,7 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
     hash_[current_] += hashDelta;
     changed_.swap(changedNext_);
     rowChanged_.swap(rowChangedNext_);
+    changedBits_.swap(changedBitsNext_);
     return live_[current_];
 }
 

@@ -184,7 +184,10 @@ private:
         changedTiles_ += changed_[tile] == 0;
         changed_[tile] = EditedTile;
         edited_ = true;
-        rowChanged_[tile / std::size_t(tileColumns_)] = 1;
+        const std::size_t row = tile / std::size_t(tileColumns_),
+                          tx = tile % std::size_t(tileColumns_);
+        rowChanged_[row] = 1;
+        changedBits_[row * bitWords_ + tx / 64] |= std::uint64_t(1) << (tx % 64);
     }
     void MarkWords(int wy, int x0, int x1);
     // WriteRows without the marks and the total, into the given plane: the change in live cells.
@@ -215,6 +218,10 @@ private:
     std::int64_t live_[2] = { 0, 0 };
     std::vector<std::uint8_t> changed_, changedNext_;
     std::vector<std::uint8_t> rowChanged_, rowChangedNext_;
+    // The same as changed_, one bit per tile, bitWords_ words per row of tiles: the step finds
+    // the few tiles to look at in a wide row without reading a byte for each of its tiles.
+    std::vector<std::uint64_t> changedBits_, changedBitsNext_;
+    std::size_t bitWords_ = 0;
     std::int64_t changedTiles_ = 0; // non-zero entries of changed_
     // Per plane: each tile's hash and their sum. Edits mark tiles 2 in changed_ and set
     // edited_; those tiles' hashes in the current plane are redone before they are used.
