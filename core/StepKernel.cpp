@@ -9,42 +9,32 @@ namespace MdlGame::StepKernel {
 #if defined(__x86_64__)
 std::uint8_t TileAvx2(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch, int columns,
     std::uint64_t rowMask, int &population, std::uint64_t &folded);
-std::uint8_t TileAvx2NoSums(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch, int columns,
+std::uint8_t TileAvx2Aes(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch, int columns,
+    std::uint64_t rowMask, int &population, std::uint64_t &folded);
+std::uint8_t TileAvx2NoHash(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch, int columns,
     std::uint64_t rowMask, int &population, std::uint64_t &folded);
 #endif
 
 namespace {
 
-template <bool WithSums>
+template <bool WithHash>
 std::uint8_t TileScalarWith(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
     int columns, std::uint64_t rowMask, int &population, std::uint64_t &folded)
 {
     std::uint64_t diff = 0, first = 0, last = 0;
     int count = 0;
-    [[maybe_unused]] TileSums sums;
-    for (int group = 0; group < 64; group += 4) {
-        for (int lane = 0; lane < 4; ++lane) {
-            const int i = group + lane;
-            if (i < columns) {
-                const std::uint64_t word = LifeWord(src + i, pitch) & rowMask;
-                const std::uint64_t change = word ^ dst[i];
-                diff |= change;
-                if (i == 0)
-                    first = change;
-                last = change;
-                dst[i] = word;
-                count += std::popcount(word);
-                if constexpr (WithSums)
-                    sums.sum[lane] += word;
-            }
-            if constexpr (WithSums)
-                sums.weighted[lane] += sums.sum[lane];
-        }
-        if constexpr (WithSums)
-            sums.weightedCount += std::uint64_t(count);
+    for (int i = 0; i < columns; ++i) {
+        const std::uint64_t word = LifeWord(src + i, pitch) & rowMask;
+        const std::uint64_t change = word ^ dst[i];
+        diff |= change;
+        if (i == 0)
+            first = change;
+        last = change;
+        dst[i] = word;
+        count += std::popcount(word);
     }
-    if constexpr (WithSums)
-        folded = FoldSums(sums);
+    if constexpr (WithHash)
+        folded = FoldedOf(dst, columns);
     population = count;
     return ChangedParts(diff, first, last);
 }
@@ -55,7 +45,7 @@ std::uint8_t TileScalar(const std::uint64_t *src, std::uint64_t *dst, std::size_
     return TileScalarWith<true>(src, dst, pitch, columns, rowMask, population, folded);
 }
 
-std::uint8_t TileScalarNoSums(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
+std::uint8_t TileScalarNoHash(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
     int columns, std::uint64_t rowMask, int &population, std::uint64_t &folded)
 {
     return TileScalarWith<false>(src, dst, pitch, columns, rowMask, population, folded);
@@ -63,7 +53,7 @@ std::uint8_t TileScalarNoSums(const std::uint64_t *src, std::uint64_t *dst, std:
 
 Kind Best()
 {
-    return Available(Kind::Avx2) ? Kind::Avx2 : Kind::Scalar;
+    return Available(Kind::Avx2Aes) ? Kind::Avx2Aes : Available(Kind::Avx2) ? Kind::Avx2 : Kind::Scalar;
 }
 
 Kind active = Best();
@@ -72,7 +62,7 @@ Kind active = Best();
 
 const char *Name(Kind kind)
 {
-    return kind == Kind::Avx2 ? "avx2" : "scalar";
+    return kind == Kind::Avx2Aes ? "avx2+aes" : kind == Kind::Avx2 ? "avx2" : "scalar";
 }
 
 bool Available(Kind kind)
@@ -81,8 +71,11 @@ bool Available(Kind kind)
     // The choice of kernel is made while static objects are constructed, possibly before the
     // runtime's own detection has run.
     __builtin_cpu_init();
+    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
     if (kind == Kind::Avx2)
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+        return avx2;
+    if (kind == Kind::Avx2Aes)
+        return avx2 && __builtin_cpu_supports("vaes") && __builtin_cpu_supports("aes");
 #endif
     return kind == Kind::Scalar;
 }
@@ -90,7 +83,7 @@ bool Available(Kind kind)
 std::vector<Kind> AvailableKinds()
 {
     std::vector<Kind> kinds;
-    for (Kind kind : { Kind::Scalar, Kind::Avx2 })
+    for (Kind kind : { Kind::Scalar, Kind::Avx2, Kind::Avx2Aes })
         if (Available(kind))
             kinds.push_back(kind);
     return kinds;
@@ -113,14 +106,16 @@ void ChooseBest()
     active = Best();
 }
 
-TileFunction Tile(Kind kind, bool withSums)
+TileFunction Tile(Kind kind, bool withHash)
 {
 #if defined(__x86_64__)
+    if (kind == Kind::Avx2Aes)
+        return withHash ? TileAvx2Aes : TileAvx2NoHash;
     if (kind == Kind::Avx2)
-        return withSums ? TileAvx2 : TileAvx2NoSums;
+        return withHash ? TileAvx2 : TileAvx2NoHash;
 #endif
     (void)kind;
-    return withSums ? TileScalar : TileScalarNoSums;
+    return withHash ? TileScalar : TileScalarNoHash;
 }
 
 } // namespace MdlGame::StepKernel

@@ -11,7 +11,9 @@
 
 namespace MdlGame::StepKernel {
 
-enum class Kind { Scalar, Avx2 };
+// Avx2Aes: the AVX2 kernel that also chains the tile's hash rounds in its registers (VAES);
+// the others fold the words they wrote afterwards (TileHash.h).
+enum class Kind { Scalar, Avx2, Avx2Aes };
 
 const char *Name(Kind kind);
 bool Available(Kind kind);
@@ -44,8 +46,8 @@ enum : std::uint8_t {
 // words (1 to 64), each masked with rowMask (the rows inside the terrain). Returns what of it
 // differs from what dst held before (Changed, 0 for nothing; the last column may count as
 // changed whenever any cell did, when `columns` is below 64), the tile's new live count and
-// the folded sums of its 64 words (the ones past `columns` zero) that its hash is made of
-// (TileHash.h).
+// its 64 words folded (the ones past `columns` zero) as the tile's hash is made of them
+// (FoldedOf in TileHash.h).
 using TileFunction = std::uint8_t (*)(const std::uint64_t *src, std::uint64_t *dst,
     std::size_t pitch, int columns, std::uint64_t rowMask, int &population, std::uint64_t &folded);
 
@@ -58,8 +60,8 @@ inline std::uint8_t ChangedParts(std::uint64_t all, std::uint64_t first, std::ui
     return std::uint8_t(Changed::Any | (first != 0 ? Changed::Left : 0) | (last != 0 ? Changed::Right : 0)
         | ((all & 1) != 0 ? Changed::Top : 0) | ((all >> 63) != 0 ? Changed::Bottom : 0));
 }
-// withSums false: `folded` is left alone (for measuring what the sums cost).
-TileFunction Tile(Kind kind, bool withSums = true);
+// withHash false: `folded` is left alone (for measuring what the hash costs).
+TileFunction Tile(Kind kind, bool withHash = true);
 
 // B3/S23 on one word of 64 cells of a column, from the words left, right, above and below.
 inline std::uint64_t LifeWord(const std::uint64_t *m, std::size_t pitch)

@@ -1,12 +1,15 @@
 #include "StepKernel.h"
+#include "TileHashAes.h"
 
 #if defined(__x86_64__)
 
 #include <cstring>
+#include <immintrin.h>
 
 // Compiled for any x86-64: only these functions use AVX2, and they run only where the
-// processor reports it.
-#define JDLV_TARGET __attribute__((target("avx2,popcnt")))
+// processor reports it. All may hold AES instructions, so that they share one body, but only
+// the chained kernel has them, and it runs only where the processor has VAES.
+#define JDLV_TARGET __attribute__((target("avx2,popcnt,aes,vaes")))
 
 namespace MdlGame::StepKernel {
 
@@ -39,15 +42,22 @@ JDLV_TARGET inline Words4 Life4(const std::uint64_t *m, std::size_t pitch)
 
 } // namespace
 
-template <bool WithSums>
+// How the kernel makes the tile's hash: not at all (for measuring), from its words once they
+// are written, or as it writes them, one AES round on both chains per four columns.
+enum class Hashing { None, After, Chained };
+
+// AES rounds on both 128-bit halves; only called where the processor has VAES.
+#define JDLV_ROUNDS(state, key) ((Words4)_mm256_aesenc_epi128((__m256i)(state), (__m256i)(key)))
+
+template <Hashing How>
 JDLV_TARGET inline __attribute__((always_inline)) std::uint8_t TileAvx2With(const std::uint64_t *src,
     std::uint64_t *dst, std::size_t pitch, int columns, std::uint64_t rowMask, int &population,
     std::uint64_t &folded)
 {
     const Words4 mask = { rowMask, rowMask, rowMask, rowMask };
     Words4 diff = { 0, 0, 0, 0 }, first = { 0, 0, 0, 0 }, last = { 0, 0, 0, 0 };
-    Words4 sum = { 0, 0, 0, 0 }, weighted = { 0, 0, 0, 0 };
-    std::uint64_t weightedCount = 0;
+    [[maybe_unused]] Words4 chains = { TileHashing::Seed[0].low, TileHashing::Seed[0].high,
+        TileHashing::Seed[1].low, TileHashing::Seed[1].high };
     int count = 0;
     int i = 0;
     for (; i + 4 <= columns; i += 4) {
@@ -60,37 +70,24 @@ JDLV_TARGET inline __attribute__((always_inline)) std::uint8_t TileAvx2With(cons
         std::memcpy(dst + i, &v, sizeof v);
         count += __builtin_popcountll(v[0]) + __builtin_popcountll(v[1])
             + __builtin_popcountll(v[2]) + __builtin_popcountll(v[3]);
-        if constexpr (WithSums) {
-            sum += v;
-            weighted += sum;
-            weightedCount += std::uint64_t(count);
-        }
+        if constexpr (How == Hashing::Chained)
+            chains = JDLV_ROUNDS(chains, v);
     }
     std::uint64_t rest = 0;
-    Words4 tail = { 0, 0, 0, 0 };
-    for (int lane = 0; i < columns; ++i, ++lane) {
+    for (; i < columns; ++i) {
         const std::uint64_t word = LifeWord(src + i, pitch) & rowMask;
         rest |= word ^ dst[i];
         dst[i] = word;
         count += __builtin_popcountll(word);
-        tail[lane] = word;
     }
-    // The groups past the last column hold zero words: the sums stay, the weighted sums grow
-    // by them once a group.
-    if constexpr (WithSums) {
-        if (i % 4 != 0) {
-            sum += tail;
-            weighted += sum;
-            weightedCount += std::uint64_t(count);
-        }
-        TileSums sums;
-        const std::uint64_t left = std::uint64_t(16 - (columns + 3) / 4);
-        for (int lane = 0; lane < 4; ++lane) {
-            sums.sum[lane] = sum[lane];
-            sums.weighted[lane] = weighted[lane] + left * sum[lane];
-        }
-        sums.weightedCount = weightedCount + left * std::uint64_t(count);
-        folded = FoldSums(sums);
+    if constexpr (How == Hashing::Chained) {
+        // The last columns, when they fill no whole group, and the zero words after them.
+        if (columns % 4 != 0)
+            chains = JDLV_ROUNDS(chains, Load(dst + columns / 4 * 4));
+        folded = TileHashing::FoldChains(_mm256_castsi256_si128((__m256i)chains),
+            _mm256_extracti128_si256((__m256i)chains, 1));
+    } else if constexpr (How == Hashing::After) {
+        folded = FoldedOf(dst, columns);
     }
     population = count;
     const std::uint64_t all = diff[0] | diff[1] | diff[2] | diff[3] | rest;
@@ -99,16 +96,22 @@ JDLV_TARGET inline __attribute__((always_inline)) std::uint8_t TileAvx2With(cons
     return ChangedParts(all, columns >= 4 ? first[0] : all, columns == 64 ? last[3] : all);
 }
 
+JDLV_TARGET std::uint8_t TileAvx2Aes(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
+    int columns, std::uint64_t rowMask, int &population, std::uint64_t &folded)
+{
+    return TileAvx2With<Hashing::Chained>(src, dst, pitch, columns, rowMask, population, folded);
+}
+
 JDLV_TARGET std::uint8_t TileAvx2(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
     int columns, std::uint64_t rowMask, int &population, std::uint64_t &folded)
 {
-    return TileAvx2With<true>(src, dst, pitch, columns, rowMask, population, folded);
+    return TileAvx2With<Hashing::After>(src, dst, pitch, columns, rowMask, population, folded);
 }
 
-JDLV_TARGET std::uint8_t TileAvx2NoSums(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
+JDLV_TARGET std::uint8_t TileAvx2NoHash(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
     int columns, std::uint64_t rowMask, int &population, std::uint64_t &folded)
 {
-    return TileAvx2With<false>(src, dst, pitch, columns, rowMask, population, folded);
+    return TileAvx2With<Hashing::None>(src, dst, pitch, columns, rowMask, population, folded);
 }
 
 } // namespace MdlGame::StepKernel

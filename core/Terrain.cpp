@@ -193,7 +193,7 @@ std::uint64_t TerrainArray::TileHashOf(int plane, std::size_t tile) const
 {
     const int tx = int(tile % std::size_t(tileColumns_)),
               ty = int(tile / std::size_t(tileColumns_));
-    return TileHash(plane_[plane] + Index(64 * tx, ty), tile, tilePop_[plane][tile]);
+    return TileHash(plane_[plane] + Index(64 * tx, ty), std::min(64, dimX_ - 64 * tx), tile, tilePop_[plane][tile]);
 }
 
 void TerrainArray::RehashEdited(int threads)

@@ -4,46 +4,26 @@
 // repeats itself: the terrain's hash is the sum of its tiles' hashes, so a step updates it
 // with only the tiles it rewrites.
 //
-// The tile's 64 column words are taken four at a time (16 groups, one word per lane): each
-// lane keeps the running sum of its words and the sum of those running sums, so that every
-// word counts with a weight that depends on its column and a pattern moved inside the tile
-// hashes differently. The step's kernels gather the same sums as they write the words.
+// The tile's column words are taken four at a time (groups of four columns): two chains of
+// AES rounds, one over the first two words of every group and one over the last two, each
+// round taking the group's words as its round key. A round scrambles what came before it, so
+// where a word lies inside the tile changes the result, not only what it holds, at one
+// instruction per group in the kernels, which chain the rounds as they write the words. The
+// two chains are then merged and folded to 64 bits (TileHashing below).
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
 namespace MdlGame {
 
-// The eight sums (and the weighted live counts, see below) combined with multipliers of their
-// own: unlike shifts or turns alone, these do not let a pattern moved by a few rows in one
-// place and by a few columns in another meet. Even weights wipe the top rows' bits out of the
-// weighted sums, so the live counts of the 16 groups, weighted the same way, tell those rows
-// apart.
-struct TileSums
-{
-    std::uint64_t sum[4] {};
-    std::uint64_t weighted[4] {};
-    std::uint64_t weightedCount = 0;
-};
+// The folded hash of a tile's words, `columns` of them (1 to 64: the tile's width inside the
+// terrain; words past it up to the end of their group read as 0), as the kernels make it
+// while they write them; with the processor's AES instructions when it has them, else in
+// plain code, with the same result.
+std::uint64_t FoldedOf(const std::uint64_t *words, int columns);
 
-inline std::uint64_t FoldSums(const TileSums &sums)
-{
-    constexpr std::uint64_t ofSum[4] = { 0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full,
-        0x165667B19E3779F9ull, 0xD6E8FEB86659FD93ull };
-    constexpr std::uint64_t ofWeighted[4] = { 0xFF51AFD7ED558CCDull, 0xC4CEB9FE1A85EC53ull,
-        0x94D049BB133111EBull, 0xBF58476D1CE4E5B9ull };
-    // Each turned first, by an amount of its own, so that the top bits, which a multiplier
-    // leaves where they are, spread over the result too.
-    std::uint64_t folded = sums.weightedCount * 0x2545F4914F6CDD1Dull;
-    for (int lane = 0; lane < 4; ++lane)
-        folded += std::rotl(sums.sum[lane], 7 + 16 * lane) * ofSum[lane]
-            + std::rotl(sums.weighted[lane], 15 + 16 * lane) * ofWeighted[lane];
-    return folded;
-}
-
-// The tile's hash from its folded sums, its index and its live cells. An empty tile hashes to
-// 0, so an empty terrain's hash is 0 and clearing needs no pass; any other tile never does.
+// The tile's hash from its folded words, its index and its live cells. An empty tile hashes
+// to 0, so an empty terrain's hash is 0 and clearing needs no pass; any other tile never does.
 inline std::uint64_t FinishTileHash(std::uint64_t folded, std::size_t tile, int population)
 {
     if (population == 0)
@@ -53,25 +33,48 @@ inline std::uint64_t FinishTileHash(std::uint64_t folded, std::size_t tile, int 
     return (h ^ (h >> 32)) | 1;
 }
 
-// The sums of a tile's 64 words, as the kernels make them.
-inline TileSums SumsOf(const std::uint64_t *words)
+inline std::uint64_t TileHash(const std::uint64_t *words, int columns, std::size_t tile, int population)
 {
-    TileSums sums;
-    std::uint64_t count = 0;
-    for (int i = 0; i < 64; i += 4) {
-        for (int lane = 0; lane < 4; ++lane) {
-            sums.sum[lane] += words[i + lane];
-            sums.weighted[lane] += sums.sum[lane];
-            count += std::uint64_t(std::popcount(words[i + lane]));
-        }
-        sums.weightedCount += count;
-    }
-    return sums;
+    return population == 0 ? 0 : FinishTileHash(FoldedOf(words, columns), tile, population);
 }
 
-inline std::uint64_t TileHash(const std::uint64_t *words, std::size_t tile, int population)
+namespace TileHashing {
+// 128 bits as two words, low word first (as a vector register loads two words).
+struct Block
 {
-    return FinishTileHash(FoldSums(SumsOf(words)), tile, population);
-}
+    std::uint64_t low;
+    std::uint64_t high;
+};
+
+// The chains' first states. An AES round commutes with turning its four 32-bit columns
+// round, and folding 128 bits to 64 by their halves forgets a turn by two: from states of
+// equal columns, a tile and the same tile with the two words of every pair swapped would hash
+// alike. Starting states with four different columns break that.
+constexpr Block Seed[2] = { { 0x243F6A8885A308D3ull, 0x13198A2E03707344ull },
+    { 0xA4093822299F31D0ull, 0x082EFA98EC4E6C89ull } };
+
+// The merge: chain 0 through one more round (key FoldKeys[0]) and a last one without
+// MixColumns whose key is chain 1; then two whole rounds (FoldKeys[1], [2]) and the two halves
+// xor-ed. A change of one byte in a group's words goes through rounds that turn it into four
+// bytes of one column, then sixteen; a round without MixColumns keeps the count and ShiftRows
+// spreads four bytes of a column over four columns. So a change in chain 0's last group
+// reaches the merge as four bytes in four columns, while one in chain 1's last groups comes as
+// one byte, four of one column or sixteen: they cannot cancel. Merged after the same rounds,
+// they did, for about one input byte in a hundred (as two cells in the last columns showed).
+constexpr Block FoldKeys[3] = { { 0x9E3779B97F4A7C15ull, 0xD6E8FEB86659FD93ull },
+    { 0xBF58476D1CE4E5B9ull, 0x94D049BB133111EBull }, { 0xFF51AFD7ED558CCDull, 0xC4CEB9FE1A85EC53ull } };
+
+// AES rounds as the processor's AESENC (ShiftRows, SubBytes, MixColumns, then the key xor-ed)
+// and AESENCLAST (the same without MixColumns), in plain code.
+Block PortableRound(Block state, Block key);
+Block PortableLastRound(Block state, Block key);
+// Whether FoldedOf uses the processor's AES instructions; those ways one by one, for tests.
+bool HardwareRounds();
+std::uint64_t PortableFoldedOf(const std::uint64_t *words, int columns);
+// Only where HardwareRounds().
+std::uint64_t HardwareFoldedOf(const std::uint64_t *words, int columns);
+Block HardwareRound(Block state, Block key);
+Block HardwareLastRound(Block state, Block key);
+} // namespace TileHashing
 
 } // namespace MdlGame

@@ -62,7 +62,7 @@ std::uint64_t FreshHash(const TerrainArray &terrain)
     std::uint64_t sum = 0;
     for (int ty = 0; ty < terrain.TileRows(); ++ty)
         for (int tx = 0; tx < terrain.TileColumns(); ++tx)
-            sum += TileHash(terrain.WordRow(ty) + 64 * tx,
+            sum += TileHash(terrain.WordRow(ty) + 64 * tx, std::min(64, terrain.DimX() - 64 * tx),
                 std::size_t(ty) * std::size_t(terrain.TileColumns()) + std::size_t(tx),
                 terrain.TilePopulation(tx, ty));
     return sum;
@@ -363,11 +363,78 @@ private slots:
                             words[left + x] |= std::uint64_t(1) << (top + y);
                             ++population;
                         }
-                const auto [at, fresh] = seen.emplace(TileHash(words, 7, population), std::pair { left, top });
+                const auto [at, fresh] = seen.emplace(TileHash(words, 64, 7, population), std::pair { left, top });
                 if (!fresh)
                     QFAIL(qPrintable(QString("(%1, %2) hashes as (%3, %4)")
                                          .arg(left).arg(top).arg(at->second.first).arg(at->second.second)));
             }
+    }
+
+    // Two cells anywhere in the tile's last 8 columns, whose words go through the fewest
+    // rounds before the fold: no two pairs (nor a pair and a lone cell) hash alike.
+    void tileHashTellsPairsApart()
+    {
+        std::map<std::uint64_t, int> seen; // hash -> first cell * 512 + second cell
+        auto hashOf = [](int first, int second) {
+            std::uint64_t words[64] {};
+            for (int cell : { first, second })
+                words[56 + cell / 64] |= std::uint64_t(1) << (cell % 64);
+            return TileHash(words, 64, 7, first == second ? 1 : 2);
+        };
+        for (int first = 0; first < 512; ++first)
+            for (int second = first; second < 512; ++second) {
+                const auto [at, fresh] = seen.emplace(hashOf(first, second), first * 512 + second);
+                if (!fresh)
+                    QFAIL(qPrintable(QString("cells %1 and %2 hash as %3 and %4")
+                                         .arg(first).arg(second).arg(at->second / 512).arg(at->second % 512)));
+            }
+    }
+
+    // The plain code's AES round against the standard's worked example, and against the
+    // processor's instructions where it has them, one round and a whole tile's fold.
+    void portableRoundsMatchTheProcessor()
+    {
+        using namespace TileHashing;
+        auto block = [](std::initializer_list<int> bytes) {
+            Block b { 0, 0 };
+            int i = 0;
+            for (int byte : bytes) {
+                (i < 8 ? b.low : b.high) |= std::uint64_t(byte) << (8 * (i % 8));
+                ++i;
+            }
+            return b;
+        };
+        // The cipher's first round in the standard's appendix: its start, its round key, and
+        // the start of the second round.
+        const Block start = block({ 0x19, 0x3d, 0xe3, 0xbe, 0xa0, 0xf4, 0xe2, 0x2b, 0x9a, 0xc6, 0x8d,
+            0x2a, 0xe9, 0xf8, 0x48, 0x08 });
+        const Block key = block({ 0xa0, 0xfa, 0xfe, 0x17, 0x88, 0x54, 0x2c, 0xb1, 0x23, 0xa3, 0x39,
+            0x39, 0x2a, 0x6c, 0x76, 0x05 });
+        const Block next = block({ 0xa4, 0x9c, 0x7f, 0xf2, 0x68, 0x9f, 0x35, 0x2b, 0x6b, 0x5b, 0xea,
+            0x43, 0x02, 0x6a, 0x50, 0x49 });
+        const Block round = PortableRound(start, key);
+        QCOMPARE(round.low, next.low);
+        QCOMPARE(round.high, next.high);
+        if (!HardwareRounds())
+            QSKIP("no AES instructions on this processor");
+        std::mt19937_64 random(11);
+        for (int i = 0; i < 1000; ++i) {
+            const Block state { random(), random() }, roundKey { random(), random() };
+            const Block portable = PortableRound(state, roundKey), hardware = HardwareRound(state, roundKey);
+            QCOMPARE(portable.low, hardware.low);
+            QCOMPARE(portable.high, hardware.high);
+            const Block portableLast = PortableLastRound(state, roundKey),
+                        hardwareLast = HardwareLastRound(state, roundKey);
+            QCOMPARE(portableLast.low, hardwareLast.low);
+            QCOMPARE(portableLast.high, hardwareLast.high);
+        }
+        for (int i = 0; i < 200; ++i) {
+            std::uint64_t words[64];
+            for (std::uint64_t &word : words)
+                word = i % 2 == 0 ? random() : random() & random() & random();
+            for (int columns : { 64, 61, 40, 3 })
+                QCOMPARE(PortableFoldedOf(words, columns), HardwareFoldedOf(words, columns));
+        }
     }
 
     void gapStartsAgain()
