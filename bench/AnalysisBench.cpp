@@ -61,7 +61,8 @@ int main(int argc, char **argv)
         AddPair("1000x1000 soup" + on, 1000, 1000, 200, Soup, threads);
         AddPair("4096x4096 soup" + on, 4096, 4096, 50, Soup, threads);
         AddPair("16384x16384 soup" + on, 16384, 16384, 10, Soup, threads);
-        AddPair("4096x4096 glider" + on, 4096, 4096, 2000, glider, threads);
+        AddPair("32767x32767 soup" + on, 32767, 32767, 5, Soup, threads);
+        AddPair("32767x32767 glider" + on, 32767, 32767, 2000, glider, threads);
         AddPair("4096x4096 ash" + on, 4096, 4096, 200, Soup, threads, 5000);
     }
     return Bench::Main(argc, argv);

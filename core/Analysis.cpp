@@ -83,9 +83,13 @@ struct RunAnalysis
     }
 };
 
+// At namespace scope rather than in Run(): this is reached twice a generation, and a local
+// static would be checked for its construction each time. Nothing reaches it while static
+// objects are constructed.
+RunAnalysis run;
+
 RunAnalysis &Run()
 {
-    static RunAnalysis run;
     return run;
 }
 

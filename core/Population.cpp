@@ -13,51 +13,44 @@ PopulationSeries::PopulationSeries(std::size_t maxBuckets)
 void PopulationSeries::Clear()
 {
     buckets_.clear();
-    span_ = 1;
+    spanShift_ = 0;
     ++revision_;
 }
 
-void PopulationSeries::Add(std::int64_t generation, std::int64_t live)
+void PopulationSeries::AddBucket(std::int64_t generation, std::int64_t live)
 {
     ++revision_;
     if (buckets_.empty()) {
         buckets_.push_back({ generation, generation, live, live, live });
-        tailEnd_ = generation + span_;
+        tailEnd_ = generation + Span();
         return;
     }
-    Bucket &tail = buckets_.back();
-    if (generation <= tail.last)
+    // Add took the generations that fall into the last bucket.
+    if (generation <= buckets_.back().last)
         return;
-    if (generation < tailEnd_) {
-        tail.last = generation;
-        tail.min = std::min(tail.min, live);
-        tail.max = std::max(tail.max, live);
-        tail.lastLive = live;
-        return;
-    }
     if (buckets_.size() == maxBuckets_)
         Halve();
     const std::int64_t origin = buckets_.front().first;
     // After halving the generation may fall into the (now wider) last bucket.
-    tailEnd_ = origin + ((buckets_.back().first - origin) / span_ + 1) * span_;
+    tailEnd_ = origin + (((buckets_.back().first - origin) >> spanShift_) + 1) * Span();
     if (generation < tailEnd_) {
         Add(generation, live);
         return;
     }
     buckets_.push_back({ generation, generation, live, live, live });
-    tailEnd_ = origin + ((generation - origin) / span_ + 1) * span_;
+    tailEnd_ = origin + (((generation - origin) >> spanShift_) + 1) * Span();
 }
 
 // Doubles the span: buckets 2k and 2k + 1 of the old span become bucket k.
 void PopulationSeries::Halve()
 {
     const std::int64_t origin = buckets_.front().first;
-    span_ *= 2;
+    ++spanShift_;
     std::size_t out = 0;
     for (std::size_t i = 0; i < buckets_.size(); ++i) {
         const Bucket &b = buckets_[i];
         if (out > 0
-            && (b.first - origin) / span_ == (buckets_[out - 1].first - origin) / span_) {
+            && (b.first - origin) >> spanShift_ == (buckets_[out - 1].first - origin) >> spanShift_) {
             Bucket &merged = buckets_[out - 1];
             merged.last = b.last;
             merged.min = std::min(merged.min, b.min);

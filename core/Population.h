@@ -3,6 +3,7 @@
 // The live count against the generation for one run, summarised so that a run of any length
 // fits a bounded number of buckets while every spike stays visible.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -28,10 +29,23 @@ public:
     void Clear();
     // Generations come in increasing order; one not after the last is ignored (the steps of an
     // empty terrain after a die-out count their generation from 0 again).
-    void Add(std::int64_t generation, std::int64_t live);
+    void Add(std::int64_t generation, std::int64_t live)
+    {
+        // Once per generation: inline while the generation falls into the last bucket.
+        if (!buckets_.empty() && generation > buckets_.back().last && generation < tailEnd_) {
+            ++revision_;
+            Bucket &tail = buckets_.back();
+            tail.last = generation;
+            tail.min = std::min(tail.min, live);
+            tail.max = std::max(tail.max, live);
+            tail.lastLive = live;
+            return;
+        }
+        AddBucket(generation, live);
+    }
 
     const std::vector<Bucket> &Buckets() const { return buckets_; }
-    std::int64_t Span() const { return span_; }
+    std::int64_t Span() const { return std::int64_t(1) << spanShift_; }
     bool Empty() const { return buckets_.empty(); }
     std::int64_t FirstGeneration() const { return buckets_.front().first; }
     std::int64_t LastGeneration() const { return buckets_.back().last; }
@@ -40,10 +54,11 @@ public:
     std::uint64_t Revision() const { return revision_; }
 
 private:
+    void AddBucket(std::int64_t generation, std::int64_t live);
     void Halve();
 
     std::size_t maxBuckets_;
-    std::int64_t span_ = 1;
+    int spanShift_ = 0; // the span is a power of two: no division once a generation
     std::int64_t tailEnd_ = 0; // the first generation after the last bucket's range
     std::vector<Bucket> buckets_;
     std::uint64_t revision_ = 0;
