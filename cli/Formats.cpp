@@ -106,19 +106,20 @@ Codec::ReadResult ReadCellList(const QString &path, const ReadOptions &, Codec::
     return Codec::ReadResult::Loaded;
 }
 
-QByteArray WriteSaveFile(const MdlGame::TerrainArray &terrain, const WriteOptions &options)
+void WriteSaveFile(
+    const MdlGame::TerrainArray &terrain, const WriteOptions &options, MdlGame::ByteSink &out)
 {
-    return Codec::WriteSaveFile(terrain, options.plain ? 1 : 2);
+    Codec::WriteSaveFile(terrain, options.plain ? 1 : 2, out);
 }
 
-QByteArray WritePicture(const MdlGame::TerrainArray &terrain, const WriteOptions &)
+void WritePicture(const MdlGame::TerrainArray &terrain, const WriteOptions &, MdlGame::ByteSink &out)
 {
-    return Codec::EncodeBmp(Codec::ExportImage(terrain));
+    Codec::EncodeBmp(Codec::ExportImage(terrain), out);
 }
 
-QByteArray WriteCellList(const MdlGame::TerrainArray &terrain, const WriteOptions &)
+void WriteCellList(const MdlGame::TerrainArray &terrain, const WriteOptions &, MdlGame::ByteSink &out)
 {
-    return Codec::WriteCellList(terrain);
+    Codec::WriteCellList(terrain, out);
 }
 
 bool EndsWith(const QString &path, const QString &ending)
@@ -182,11 +183,17 @@ const Format *OutputFormat(const QString &path)
     return nullptr;
 }
 
-QByteArray Encode(
-    const QString &path, const MdlGame::TerrainArray &terrain, const WriteOptions &options)
+void Encode(const QString &path, const MdlGame::TerrainArray &terrain, const WriteOptions &options,
+    MdlGame::ByteSink &out)
 {
-    const QByteArray bytes = OutputFormat(path)->write(terrain, options);
-    return Gzipped(path) ? Patterns::Gzip(bytes) : bytes;
+    const Format &format = *OutputFormat(path);
+    if (!Gzipped(path)) {
+        format.write(terrain, options, out);
+        return;
+    }
+    Patterns::GzipSink gzip(out);
+    format.write(terrain, options, gzip);
+    gzip.Finish();
 }
 
 QString OutputEndings()

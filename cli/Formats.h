@@ -3,6 +3,7 @@
 // The files the runner reads and writes, chosen by the end of their names. One table: a new
 // format is one more row.
 
+#include "ByteSink.h"
 #include "Pattern.h"
 #include "SaveCodec.h"
 #include "Terrain.h"
@@ -35,7 +36,9 @@ struct Format
     std::function<Codec::ReadResult(
         const QString &path, const ReadOptions &options, Codec::MessageSink &sink)>
         read;
-    std::function<QByteArray(const MdlGame::TerrainArray &terrain, const WriteOptions &options)>
+    // Puts the file's bytes into out, a chunk at a time.
+    std::function<void(const MdlGame::TerrainArray &terrain, const WriteOptions &options,
+        MdlGame::ByteSink &out)>
         write;
     bool pattern = false; // takes --size and --at
 };
@@ -49,10 +52,10 @@ const Format &InputFormat(const QString &path);
 // Both by the name's ending, a final ".gz" aside.
 // nullptr when no format writes names with that ending.
 const Format *OutputFormat(const QString &path);
-// The bytes of path's format, gzip-compressed when the name ends in ".gz". path must have an
-// OutputFormat.
-QByteArray Encode(const QString &path, const MdlGame::TerrainArray &terrain,
-    const WriteOptions &options);
+// The bytes of path's format into out, gzip-compressed when the name ends in ".gz". path must
+// have an OutputFormat.
+void Encode(const QString &path, const MdlGame::TerrainArray &terrain,
+    const WriteOptions &options, MdlGame::ByteSink &out);
 // The output endings, for messages: ".kox, .bmp, .txt".
 QString OutputEndings();
 // One line a format, for --help.

@@ -16,9 +16,8 @@ Format Row(const char *name, const char *ending, Patterns::Format format)
             ReadPattern(path, options);
             return Codec::ReadResult::Loaded;
         },
-        [format](const MdlGame::TerrainArray &terrain, const WriteOptions &) {
-            return Patterns::Write(format, terrain);
-        },
+        [format](const MdlGame::TerrainArray &terrain, const WriteOptions &,
+            MdlGame::ByteSink &out) { Patterns::Write(format, terrain, out); },
         true };
 }
 

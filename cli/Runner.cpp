@@ -283,20 +283,19 @@ void Simulate(const Options &options, PopulationCsv *population)
     }
 }
 
-// Writes what make gives to path through the atomic writer; says why on failure.
-bool WriteOutput(const QString &path, const std::function<QByteArray()> &make)
+// Writes what produce puts to path through the atomic writer; says why on failure.
+bool WriteOutput(const QString &path, const Files::Produce &produce)
 {
     QString reason;
     try {
         const std::optional<Files::WriteFailure> failure
-            = Files::TryWriteFileAtomically(path, make(), Files::Links::Follow);
+            = Files::TryWriteFileAtomically(path, produce, Files::Links::Follow);
         if (!failure)
             return true;
         reason = Files::CauseOf(*failure);
     } catch (const MdlGame::RunTimeError &error) {
         reason = QString::fromStdString(error.Description());
     } catch (const std::bad_alloc &) {
-        // The whole output is built in memory first: a huge cell list may not fit.
         reason = OutOfMemory();
     }
     Line(
@@ -306,7 +305,8 @@ bool WriteOutput(const QString &path, const std::function<QByteArray()> &make)
 
 bool Save(const QString &output, const WriteOptions &options)
 {
-    return WriteOutput(output, [&] { return Encode(output, MdlGame::Terrain, options); });
+    return WriteOutput(output,
+        [&](MdlGame::ByteSink &out) { Encode(output, MdlGame::Terrain, options, out); });
 }
 
 // Loads, runs and writes what the options say; the result line last.
@@ -319,7 +319,10 @@ int LoadRunWrite(const Options &options)
     if (!options.output.isEmpty() && !Save(options.output, WriteOptions { options.plain }))
         return Failed;
     if (!options.population.isEmpty()
-        && !WriteOutput(options.population, [&] { return population.Bytes(); }))
+        && !WriteOutput(options.population, [&](MdlGame::ByteSink &out) {
+               const QByteArray bytes = population.Bytes();
+               out.Put(bytes.constData(), std::size_t(bytes.size()));
+           }))
         return Failed;
     if (const std::optional<MdlGame::Settling> &settled = MdlGame::Settled())
         Line(stdout,

@@ -57,17 +57,12 @@ int WithMargin(int side, int margin)
 // checked to be inside the terrain.
 void AddCells(const Patterns::Pattern &pattern, std::int64_t left, std::int64_t top)
 {
-    for (const Patterns::Run &run : pattern.runs)
-        for (int i = 0; i < run.length; ++i)
-            Terrain.Set(int(left + run.x + i), int(top + run.y), true);
+    pattern.cells.AddTo(Terrain, left, top);
 }
 
 bool CellsFit(const Patterns::Pattern &pattern, std::int64_t left, std::int64_t top)
 {
-    return std::all_of(pattern.runs.begin(), pattern.runs.end(), [&](const Patterns::Run &run) {
-        return Terrain.Contains(left + run.x, top + run.y)
-            && Terrain.Contains(left + run.x + run.length - 1, top + run.y);
-    });
+    return !pattern.cells.FirstOutside(left, top, Terrain.DimX(), Terrain.DimY());
 }
 
 // Qt's own texts of the standard dialogs in French, for the time a dialog is open.
@@ -100,14 +95,15 @@ const SaveFilter SaveFilters[] = {
     { "Image BMP (*.bmp)", ".bmp" },
 };
 
-QByteArray BytesFor(const QString &path)
+// The file path's ending asks for, a chunk at a time.
+void WriteFor(const QString &path, ByteSink &out)
 {
     if (const std::optional<Patterns::Format> format = Patterns::FormatForFileName(path))
-        return Patterns::Write(*format, Terrain);
+        return Patterns::Write(*format, Terrain, out);
     const QString ending = path.right(4).toLower();
     if (ending == QLatin1String(".bmp"))
-        return Codec::EncodeBmp(Codec::ExportImage(Terrain));
-    return Codec::WriteSaveFile(Terrain, 2);
+        return Codec::EncodeBmp(Codec::ExportImage(Terrain), out);
+    Codec::WriteSaveFile(Terrain, 2, out);
 }
 
 } // namespace
@@ -305,14 +301,14 @@ void OpenWithDialog(QWidget *parent)
 
 void WritePatternFile(const QString &path)
 {
-    const QByteArray bytes = BytesFor(path);
+    const Files::Produce produce = [&](ByteSink &out) { WriteFor(path, out); };
     if (!QFileInfo(path).isSymLink()) {
-        Files::WriteFileAtomically(path, bytes);
+        Files::WriteFileAtomically(path, produce);
         return;
     }
     // Renaming over the link replaces the link itself; the file it pointed to stays as it was.
     const QString temporary = path + QStringLiteral(".jdlv-nouveau");
-    Files::WriteFileAtomically(temporary, bytes);
+    Files::WriteFileAtomically(temporary, produce);
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData())
         != 0) {
         QFile::remove(temporary);

@@ -78,10 +78,11 @@ void PictureBox::LoadPicture(const QString &path)
 
 void PictureBox::SavePicture(const QString &path) const
 {
-    const QByteArray bytes = Codec::EncodeBmp(image_);
-    if (bytes.isEmpty())
-        throw MdlGame::RunTimeError(MdlGame::ErrorCode::DeviceIo);
-    Files::WriteFileAtomically(path, bytes);
+    Files::WriteFileAtomically(path, [&](MdlGame::ByteSink &out) {
+        Codec::EncodeBmp(image_, out);
+        if (out.Written() == 0)
+            throw MdlGame::RunTimeError(MdlGame::ErrorCode::DeviceIo);
+    });
 }
 
 void PictureBox::paintEvent(QPaintEvent *event)

@@ -60,10 +60,11 @@ void SaveSteps(std::optional<CommandScope> &busy)
         : 1;
     const QString path = existing.isEmpty() ? Files::ProgramPath(saveName) : existing;
     // Off this thread for a large terrain; edits and ticks wait, so the file holds the terrain
-    // as it is now. Written whole in memory, then swapped in: a failure leaves the previous save
-    // as it was.
+    // as it is now. Written beside the save a chunk at a time, then swapped in: a failure leaves
+    // the previous save as it was.
     RunInBackground({ QStringLiteral("Enregistrement en cours…"), false }, [&](const StopFlag &) {
-        Files::WriteFileAtomically(path, Codec::WriteSaveFile(Terrain, version));
+        Files::WriteFileAtomically(
+            path, [&](ByteSink &out) { Codec::WriteSaveFile(Terrain, version, out); });
     });
 }
 

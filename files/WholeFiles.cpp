@@ -242,12 +242,10 @@ WriteFailure Failure(const QString &path, WriteFailure::Step step, int cause)
     return WriteFailure { path, step, cause, QFileDevice::NoError };
 }
 
-bool WriteAll(int fd, const QByteArray &bytes)
+bool WriteAll(int fd, const char *next, std::size_t left)
 {
-    const char *next = bytes.constData();
-    qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t written = ::write(fd, next, std::size_t(left));
+        const ssize_t written = ::write(fd, next, left);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
@@ -256,7 +254,7 @@ bool WriteAll(int fd, const QByteArray &bytes)
             return false;
         }
         next += written;
-        left -= written;
+        left -= std::size_t(written);
     }
     return true;
 }
@@ -304,8 +302,37 @@ void RemoveStaleTemporaries(const QString &directory)
     }
 }
 
+namespace {
+
+// A write to the temporary that failed, with errno just after it.
+struct WriteFailed
+{
+    int cause;
+};
+
+// What a writer puts goes to the temporary a chunk at a time.
+class FileSink final : public MdlGame::ByteSink
+{
+public:
+    explicit FileSink(int fd)
+        : fd_(fd)
+    { }
+
+protected:
+    void Take(const char *data, std::size_t size) override
+    {
+        if (!WriteAll(fd_, data, size))
+            throw WriteFailed { errno };
+    }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
 std::optional<WriteFailure> TryWriteFileAtomically(
-    const QString &path, const QByteArray &bytes, Links links)
+    const QString &path, const Produce &produce, Links links)
 {
     const QString target = FinalPath(path, links);
     struct stat existing = {};
@@ -326,24 +353,46 @@ std::optional<WriteFailure> TryWriteFileAtomically(
     const int fd = CreateTemporary(directory, temporary);
     if (fd < 0)
         return Failure(path, WriteFailure::Step::Open, errno);
-    const auto fail = [&](WriteFailure::Step step) {
-        const int cause = errno;
+    const auto discard = [&] {
         ::unlink(Native(temporary).constData());
         ::close(fd);
+    };
+    const auto fail = [&](WriteFailure::Step step, int cause) {
+        discard();
         return Failure(path, step, cause);
     };
     if (exists && S_ISREG(existing.st_mode))
         ::fchmod(fd, existing.st_mode & 07777); // the replaced file's permissions
-    if (!WriteAll(fd, bytes))
-        return fail(WriteFailure::Step::Write);
+    try {
+        FileSink sink(fd);
+        produce(sink);
+        sink.Finish();
+    } catch (const WriteFailed &failed) {
+        return fail(WriteFailure::Step::Write, failed.cause);
+    } catch (...) {
+        // The writer gave up (no memory, a cancel): nothing replaced, nothing left behind.
+        discard();
+        throw;
+    }
     // A full disk or a failing device may only say so here.
     if (::fsync(fd) != 0)
-        return fail(WriteFailure::Step::Commit);
+        return fail(WriteFailure::Step::Commit, errno);
     // Renamed while still locked, so that no cleaner takes it in between.
     if (::rename(Native(temporary).constData(), Native(target).constData()) != 0)
-        return fail(WriteFailure::Step::Commit);
+        return fail(WriteFailure::Step::Commit, errno);
     ::close(fd);
     return std::nullopt;
+}
+
+std::optional<WriteFailure> TryWriteFileAtomically(
+    const QString &path, const QByteArray &bytes, Links links)
+{
+    return TryWriteFileAtomically(
+        path,
+        [&](MdlGame::ByteSink &sink) {
+            sink.Put(bytes.constData(), std::size_t(bytes.size()));
+        },
+        links);
 }
 
 std::optional<WriteFailure> TryAppendToFile(const QString &path, const QByteArray &bytes)
@@ -420,6 +469,12 @@ QString CauseOf(const WriteFailure &failure)
 void WriteFileAtomically(const QString &path, const QByteArray &bytes, Links links)
 {
     if (const std::optional<WriteFailure> failure = TryWriteFileAtomically(path, bytes, links))
+        throw ErrorOf(*failure);
+}
+
+void WriteFileAtomically(const QString &path, const Produce &produce, Links links)
+{
+    if (const std::optional<WriteFailure> failure = TryWriteFileAtomically(path, produce, links))
         throw ErrorOf(*failure);
 }
 

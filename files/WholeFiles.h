@@ -4,6 +4,7 @@
 // writer and a checked append. Failures carry the system's cause, so that a caller can say why
 // as well as that a write failed.
 
+#include "ByteSink.h"
 #include "ByteSource.h"
 #include "RunTimeError.h"
 
@@ -118,6 +119,13 @@ enum class Links {
 // target's folder are removed first. Returns the failure, nothing on success.
 [[nodiscard]] std::optional<WriteFailure> TryWriteFileAtomically(
     const QString &path, const QByteArray &bytes, Links links = Links::Replace);
+// The same with the bytes that produce puts into the sink it is given, which go to the temporary
+// a chunk at a time as they come: a file of gigabytes is never held whole. An exception from
+// produce (other than a failed write, which is a WriteFailure) leaves as the failure does, the
+// previous file as it was and no temporary, and is thrown on.
+using Produce = std::function<void(MdlGame::ByteSink &sink)>;
+[[nodiscard]] std::optional<WriteFailure> TryWriteFileAtomically(
+    const QString &path, const Produce &produce, Links links = Links::Replace);
 
 // How every temporary file of the writer begins. The load dialog never lists such files.
 QString TemporaryPrefix();
@@ -144,6 +152,8 @@ QString CauseOf(const WriteFailure &failure);
 // The same two, throwing ErrorOf(failure).
 void WriteFileAtomically(
     const QString &path, const QByteArray &bytes, Links links = Links::Replace);
+void WriteFileAtomically(
+    const QString &path, const Produce &produce, Links links = Links::Replace);
 void AppendToFile(const QString &path, const QByteArray &bytes);
 
 } // namespace Files

@@ -1,5 +1,6 @@
 #include "CellList.h"
 
+#include "Collect.h"
 #include "MdlGame.h"
 #include "RowBand.h"
 #include "RunTimeError.h"
@@ -7,6 +8,8 @@
 #include "TextNumbers.h"
 
 #include <array>
+#include <charconv>
+#include <cstring>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -167,20 +170,32 @@ void ReadCellList(QIODevice &in)
     tokenizer.End();
 }
 
-QByteArray WriteCellList(const TerrainArray &terrain)
+void WriteCellList(const TerrainArray &terrain, MdlGame::ByteSink &out)
 {
-    QByteArray out;
-    out += QByteArray::number(terrain.DimX()) + ',' + QByteArray::number(terrain.DimY()) + "\r\n";
+    Put(out, QByteArray::number(terrain.DimX()) + ',' + QByteArray::number(terrain.DimY()) + "\r\n");
     RowBandReader rows(terrain);
     for (int y = 0; y < terrain.DimY(); ++y) {
         const std::uint8_t *row = rows.Row(y);
-        const QByteArray suffix = ',' + QByteArray::number(y) + "\r\n";
+        char suffix[16];
+        suffix[0] = ',';
+        char *end = std::to_chars(suffix + 1, suffix + 8, y).ptr;
+        *end++ = '\r';
+        *end++ = '\n';
+        const std::size_t suffixLength = std::size_t(end - suffix);
         for (int x = 0; x < terrain.DimX(); ++x) {
-            if (row[x])
-                out += QByteArray::number(x) + suffix;
+            if (!row[x])
+                continue;
+            char *line = out.Room(32);
+            char *next = std::to_chars(line, line + 8, x).ptr;
+            std::memcpy(next, suffix, suffixLength);
+            out.Advance(std::size_t(next - line) + suffixLength);
         }
     }
-    return out;
+}
+
+QByteArray WriteCellList(const TerrainArray &terrain)
+{
+    return Collect([&](MdlGame::ByteSink &sink) { WriteCellList(terrain, sink); });
 }
 
 } // namespace Codec

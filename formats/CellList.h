@@ -5,6 +5,7 @@
 // blank lines are skipped. Each item may carry a sign, a fraction and an exponent and is
 // rounded to the nearest whole number, a half going to the even one.
 
+#include "ByteSink.h"
 #include "Terrain.h"
 
 #include <QByteArray>
@@ -23,7 +24,8 @@ using MdlGame::TerrainArray;
 void ReadCellList(QIODevice &in);
 
 // "width,height" then one "x,y" line per live cell, rows from the top, each row from the left;
-// lines end in CR LF.
+// lines end in CR LF. Into a sink a chunk at a time, or as one array.
+void WriteCellList(const TerrainArray &terrain, MdlGame::ByteSink &out);
 QByteArray WriteCellList(const TerrainArray &terrain);
 
 } // namespace Codec

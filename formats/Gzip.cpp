@@ -1,5 +1,6 @@
 #include "Gzip.h"
 
+#include "Collect.h"
 #include "Pattern.h"
 
 #include <zlib.h>
@@ -232,34 +233,62 @@ QByteArray GunzipIfCompressed(QByteArrayView bytes, qsizetype limit)
     return IsGzip(bytes) ? Gunzip(bytes, limit) : bytes.toByteArray();
 }
 
+class GzipSink::Impl
+{
+public:
+    explicit Impl(MdlGame::ByteSink &out)
+        : out_(out)
+    {
+        if (deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8,
+                Z_DEFAULT_STRATEGY)
+            != Z_OK)
+            throw std::bad_alloc();
+    }
+    ~Impl() { deflateEnd(&stream_); }
+
+    void Deflate(const char *data, std::size_t size, int flush)
+    {
+        stream_.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+        stream_.avail_in = uInt(size);
+        int status = Z_OK;
+        do {
+            stream_.next_out = reinterpret_cast<Bytef *>(out_.Room(std::size_t(Chunk)));
+            stream_.avail_out = uInt(Chunk);
+            status = deflate(&stream_, flush);
+            if (status == Z_STREAM_ERROR)
+                throw std::bad_alloc();
+            out_.Advance(std::size_t(Chunk) - stream_.avail_out);
+        } while (flush == Z_FINISH ? status != Z_STREAM_END : stream_.avail_out == 0);
+    }
+
+private:
+    MdlGame::ByteSink &out_;
+    z_stream stream_ = {};
+};
+
+GzipSink::GzipSink(MdlGame::ByteSink &out)
+    : impl_(std::make_unique<Impl>(out))
+{ }
+
+GzipSink::~GzipSink() = default;
+
+void GzipSink::Take(const char *data, std::size_t size)
+{
+    impl_->Deflate(data, size, Z_NO_FLUSH);
+}
+
+void GzipSink::Finished()
+{
+    impl_->Deflate(nullptr, 0, Z_FINISH);
+}
+
 QByteArray Gzip(QByteArrayView bytes)
 {
-    z_stream stream = {};
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8,
-            Z_DEFAULT_STRATEGY)
-        != Z_OK)
-        throw std::bad_alloc();
-    QByteArray out;
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.data()));
-    qsizetype remaining = bytes.size();
-    int status = Z_OK;
-    do {
-        if (stream.avail_in == 0 && remaining > 0) {
-            const uInt take = uInt(std::min<qsizetype>(remaining, 1 << 30));
-            stream.avail_in = take;
-            remaining -= take;
-        }
-        const qsizetype before = out.size();
-        out.resize(before + Chunk);
-        stream.next_out = reinterpret_cast<Bytef *>(out.data() + before);
-        stream.avail_out = uInt(Chunk);
-        status = deflate(&stream, remaining > 0 ? Z_NO_FLUSH : Z_FINISH);
-        out.resize(before + Chunk - qsizetype(stream.avail_out));
-    } while (status != Z_STREAM_END && status != Z_STREAM_ERROR);
-    deflateEnd(&stream);
-    if (status != Z_STREAM_END)
-        throw std::bad_alloc();
-    return out;
+    return Codec::Collect([&](MdlGame::ByteSink &sink) {
+        GzipSink gzip(sink);
+        gzip.Put(bytes.data(), std::size_t(bytes.size()));
+        gzip.Finish();
+    });
 }
 
 } // namespace Patterns

@@ -3,6 +3,7 @@
 // gzip, as pattern collections ship their larger files: recognised by its first bytes, never by
 // the file's name.
 
+#include "ByteSink.h"
 #include "ByteSource.h"
 
 #include <QByteArray>
@@ -23,6 +24,23 @@ QByteArray Gunzip(QByteArrayView bytes, qsizetype limit = MaxExpandedSize);
 // bytes unchanged unless they are gzip data.
 QByteArray GunzipIfCompressed(QByteArrayView bytes, qsizetype limit = MaxExpandedSize);
 QByteArray Gzip(QByteArrayView bytes);
+
+// Compresses what is put into it as one gzip member, handing the compressed bytes on to out a
+// chunk at a time; its Finish ends the member (out is the caller's to finish after it).
+class GzipSink final : public MdlGame::ByteSink
+{
+public:
+    explicit GzipSink(MdlGame::ByteSink &out);
+    ~GzipSink() override;
+
+protected:
+    void Take(const char *data, std::size_t size) override;
+    void Finished() override;
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 // The bytes of file as they are, or decompressed a chunk at a time when its first bytes are
 // gzip's (every member in turn). Reads throw PatternError as Gunzip does, as soon as the

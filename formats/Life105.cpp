@@ -49,7 +49,7 @@ Pattern ReadLife105(MdlGame::ByteSource &source)
     if (!lines.Next(line) || line.trimmed() != QByteArrayView("#Life 1.05")
         || (lines.Cut() && !lines.RestIsBlank()))
         Fail(QStringLiteral("la première ligne doit être « #Life 1.05 »."));
-    std::vector<Run> runs; // in file coordinates until the box is known
+    Pattern pattern; // its cells in file coordinates until the box is known
     std::int64_t minX = 0, minY = 0, maxX = -1, maxY = -1;
     Point corner;
     int row = 0;
@@ -87,7 +87,7 @@ Pattern ReadLife105(MdlGame::ByteSource &source)
                          .arg(lines.Number())
                          .arg(i + 1));
             const std::int64_t x = std::int64_t(corner.x) + i;
-            if (runs.empty()) {
+            if (pattern.cells.Empty()) {
                 minX = maxX = x;
                 minY = maxY = y;
             }
@@ -98,21 +98,13 @@ Pattern ReadLife105(MdlGame::ByteSource &source)
                                     "%2).")
                          .arg(MaxDimension)
                          .arg(lines.Number()));
-            if (!runs.empty() && runs.back().y == y && runs.back().x + runs.back().length == x)
-                ++runs.back().length;
-            else
-                runs.push_back({ int(x), int(y), 1 });
+            pattern.cells.Add(x, y, 1);
         }
         if (lines.Cut() && !lines.RestIsBlank())
             Fail(Detail::TooLongLine(lines.Number()));
     }
-    Pattern pattern;
     pattern.box = { int(maxX - minX + 1), int(maxY - minY + 1) };
-    for (Run &run : runs) {
-        run.x -= int(minX);
-        run.y -= int(minY);
-    }
-    pattern.runs = std::move(runs);
+    pattern.cells.Shift(-minX, -minY);
     return pattern;
 }
 

@@ -1,4 +1,5 @@
 #include "PatternFormats.h"
+#include "Collect.h"
 #include "RowScan.h"
 #include "TextLines.h"
 
@@ -48,7 +49,7 @@ Pattern ReadLife106(MdlGame::ByteSource &source)
     if (!lines.Next(line) || line.trimmed() != QByteArrayView("#Life 1.06")
         || (lines.Cut() && !lines.RestIsBlank()))
         Fail(QStringLiteral("la première ligne doit être « #Life 1.06 »."));
-    std::vector<Point> cells;
+    Pattern pattern; // its cells in file coordinates until the box is known
     std::int64_t minX = 0, minY = 0, maxX = -1, maxY = -1;
     while (lines.Next(line)) {
         QByteArrayView rest = line.trimmed();
@@ -65,7 +66,7 @@ Pattern ReadLife106(MdlGame::ByteSource &source)
                                 "entiers séparés par un blanc.")
                      .arg(lines.Number())
                      .arg(QString::fromUtf8(line.first(std::min<qsizetype>(line.size(), 60)))));
-        if (cells.empty()) {
+        if (pattern.cells.Empty()) {
             minX = maxX = x;
             minY = maxY = y;
         }
@@ -77,13 +78,10 @@ Pattern ReadLife106(MdlGame::ByteSource &source)
                      .arg(lines.Number()));
         if (lines.Cut() && !lines.RestIsBlank())
             Fail(Detail::TooLongLine(lines.Number()));
-        cells.push_back({ int(x), int(y) });
+        pattern.cells.Add(x, y, 1);
     }
-    Pattern pattern;
     pattern.box = { int(maxX - minX + 1), int(maxY - minY + 1) };
-    pattern.runs.reserve(cells.size());
-    for (const Point &cell : cells)
-        pattern.runs.push_back({ int(cell.x - minX), int(cell.y - minY), 1 });
+    pattern.cells.Shift(-minX, -minY);
     return pattern;
 }
 
@@ -93,9 +91,9 @@ Pattern ReadLife106(QByteArrayView bytes)
     return ReadLife106(source);
 }
 
-QByteArray WriteLife106(const MdlGame::TerrainArray &terrain)
+void WriteLife106(const MdlGame::TerrainArray &terrain, MdlGame::ByteSink &out)
 {
-    QByteArray out = "#Life 1.06\n";
+    out.Put("#Life 1.06\n");
     Detail::ForEachRow(terrain, [&](int y, const std::uint8_t *row) {
         char line[32];
         for (int x = 0; x < terrain.DimX(); ++x) {
@@ -105,10 +103,14 @@ QByteArray WriteLife106(const MdlGame::TerrainArray &terrain)
             *end++ = ' ';
             end = std::to_chars(end, end + 12, y).ptr;
             *end++ = '\n';
-            out.append(line, end - line);
+            out.Put(line, std::size_t(end - line));
         }
     });
-    return out;
+}
+
+QByteArray WriteLife106(const MdlGame::TerrainArray &terrain)
+{
+    return Codec::Collect([&](MdlGame::ByteSink &sink) { WriteLife106(terrain, sink); });
 }
 
 } // namespace Patterns

@@ -1,12 +1,13 @@
 #include "PatternFormats.h"
+#include "Collect.h"
 #include "RowScan.h"
 #include "RuleNames.h"
 #include "TextLines.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
-#include <unordered_map>
 
 namespace Patterns {
 
@@ -16,9 +17,6 @@ namespace {
 // a node's extent no longer fits the 64-bit arithmetic of the box.
 constexpr int LeafLevel = 3;
 constexpr int MaxLevel = 62;
-// A few hundred bytes of macrocell can describe a checkerboard of the largest terrain, hundreds
-// of millions of runs; this keeps the expanded pattern to a few hundred megabytes.
-constexpr std::size_t MaxRuns = std::size_t(1) << 25;
 
 [[noreturn]] void Fail(const QString &message)
 {
@@ -175,29 +173,26 @@ public:
                     y + (i >> 1) * half);
     }
 
-    std::vector<Run> Runs() const
+    // The live cells into cells, row by row from the top.
+    void AddTo(Cells &cells) const
     {
-        std::vector<Run> runs;
         const std::size_t rows = stride_ ? bits_.size() / stride_ : 0;
         for (std::size_t y = 0; y < rows; ++y) {
             const std::uint64_t *row = bits_.data() + y * stride_;
             for (int x = 0; x < width_;) {
-                if (!(row[std::size_t(x) / 64] >> (x % 64) & 1)) {
-                    ++x;
+                const std::uint64_t rest = row[std::size_t(x) / 64] >> (x % 64);
+                if (rest == 0) {
+                    x = (x / 64 + 1) * 64; // the rest of this word is dead
                     continue;
                 }
+                x += std::countr_zero(rest);
                 int end = x + 1;
                 while (end < width_ && (row[std::size_t(end) / 64] >> (end % 64) & 1))
                     ++end;
-                if (runs.size() == MaxRuns)
-                    Fail(QStringLiteral("motif trop morcelé : plus de %1 suites de cellules "
-                                        "vivantes.")
-                             .arg(MaxRuns));
-                runs.push_back({ x, int(y), end - x });
+                cells.Add(x, std::int64_t(y), end - x);
                 x = end;
             }
         }
-        return runs;
     }
 
 private:
@@ -307,56 +302,120 @@ Pattern ReadMacrocell(MdlGame::ByteSource &source, std::int64_t maxCells)
     pattern.box = { int(width), int(height) };
     Expander expander(nodes, pattern.box);
     expander.Visit(root, -root.box.minX, -root.box.minY);
-    pattern.runs = expander.Runs();
+    expander.AddTo(pattern.cells);
     return pattern;
 }
 
-QByteArray WriteMacrocell(const MdlGame::TerrainArray &terrain)
+namespace {
+
+// Numbers for distinct keys, in the order they first come: an open-addressed table of numbers
+// into the keys kept in order, both sized once from a bound on how many keys can come, so that a
+// terrain of sixteen million distinct leaves costs 16 bytes each and no regrowth.
+template <typename Key, typename Hash>
+class Numbering
+{
+public:
+    explicit Numbering(std::size_t bound)
+    {
+        std::size_t size = 16;
+        while (size < 2 * bound)
+            size *= 2;
+        slots_.assign(size, 0);
+        mask_ = size - 1;
+        keys_.reserve(bound);
+    }
+    // The key's number (the first key's is first), and whether it is new.
+    std::pair<std::uint32_t, bool> Find(const Key &key, std::uint32_t first)
+    {
+        for (std::size_t slot = Hash {}(key) & mask_;; slot = (slot + 1) & mask_) {
+            const std::uint32_t index = slots_[slot];
+            if (index == 0) {
+                keys_.push_back(key);
+                slots_[slot] = std::uint32_t(keys_.size());
+                return { first + std::uint32_t(keys_.size()) - 1, true };
+            }
+            if (keys_[index - 1] == key)
+                return { first + index - 1, false };
+        }
+    }
+
+private:
+    std::vector<std::uint32_t> slots_; // 0 empty, else 1 + the key's place in keys_
+    std::vector<Key> keys_;
+    std::size_t mask_ = 0;
+};
+
+struct LeafHash
+{
+    std::size_t operator()(std::uint64_t leaf) const
+    {
+        const std::uint64_t h = leaf * 0x9e3779b97f4a7c15ull;
+        return std::size_t(h ^ (h >> 32));
+    }
+};
+
+} // namespace
+
+void WriteMacrocell(const MdlGame::TerrainArray &terrain, MdlGame::ByteSink &out)
 {
     const int dimX = terrain.DimX(), dimY = terrain.DimY();
     int level = LeafLevel;
     while ((1 << level) < std::max(dimX, dimY))
         ++level;
-    QByteArray out = "[M2] (Jeu de la vie)\n#R B3/S23\n";
+    out.Put("[M2] (Jeu de la vie)\n#R B3/S23\n");
     std::uint32_t count = 0; // lines written, so the next node's number is count + 1
 
-    // Leaves, one 64-bit word each (row r in bits 8r..8r+7), numbered as they first appear.
+    // Leaves, one 64-bit word each (row r in bits 8r..8r+7), numbered as they first appear; a
+    // band of eight rows of them at a time.
     int side = 1 << (level - LeafLevel);
-    std::vector<std::uint64_t> leaves(std::size_t(side) * std::size_t(side));
-    Detail::ForEachRow(terrain, [&](int y, const std::uint8_t *row) {
-        std::uint64_t *band = leaves.data() + std::size_t(y / 8) * std::size_t(side);
-        for (int x = 0; x < dimX; ++x)
-            if (row[x])
-                band[x / 8] |= std::uint64_t(1) << ((y % 8) * 8 + x % 8);
-    });
-    std::vector<std::uint32_t> grid(leaves.size());
-    std::unordered_map<std::uint64_t, std::uint32_t> leafNumbers;
-    for (std::size_t i = 0; i < leaves.size(); ++i) {
-        if (!leaves[i])
-            continue;
-        auto [it, added] = leafNumbers.try_emplace(leaves[i], count + 1);
-        if (added) {
-            ++count;
-            int lastRow = 7;
-            while ((leaves[i] >> (lastRow * 8) & 0xff) == 0)
-                --lastRow;
-            for (int r = 0; r <= lastRow; ++r) {
-                const unsigned bits = unsigned(leaves[i] >> (r * 8) & 0xff);
-                for (int x = 0; bits >> x; ++x)
-                    out += (bits >> x & 1) ? '*' : '.';
-                out += '$';
+    std::vector<std::uint32_t> grid(std::size_t(side) * std::size_t(side));
+    {
+        const std::size_t leafColumns = (std::size_t(dimX) + 7) / 8;
+        const std::size_t possible = leafColumns * ((std::size_t(dimY) + 7) / 8);
+        Numbering<std::uint64_t, LeafHash> numbers(
+            std::min<std::size_t>(possible, std::size_t(terrain.LiveCount())));
+        std::vector<std::uint64_t> band(leafColumns);
+        const auto number = [&](int bandY) {
+            std::uint32_t *numbered = grid.data() + std::size_t(bandY) * std::size_t(side);
+            for (std::size_t i = 0; i < leafColumns; ++i) {
+                const std::uint64_t leaf = band[i];
+                if (!leaf)
+                    continue;
+                band[i] = 0;
+                const auto [leafNumber, added] = numbers.Find(leaf, 1);
+                if (added) {
+                    ++count;
+                    int lastRow = 7;
+                    while ((leaf >> (lastRow * 8) & 0xff) == 0)
+                        --lastRow;
+                    for (int r = 0; r <= lastRow; ++r) {
+                        const unsigned bits = unsigned(leaf >> (r * 8) & 0xff);
+                        for (int x = 0; bits >> x; ++x)
+                            out.Put((bits >> x & 1) ? '*' : '.');
+                        out.Put('$');
+                    }
+                    out.Put('\n');
+                }
+                numbered[i] = leafNumber;
             }
-            out += '\n';
-        }
-        grid[i] = it->second;
+        };
+        Detail::ForEachRow(terrain, [&](int y, const std::uint8_t *row) {
+            for (int x = 0; x < dimX; ++x)
+                if (row[x])
+                    band[std::size_t(x) / 8] |= std::uint64_t(1) << ((y % 8) * 8 + x % 8);
+            if (y % 8 == 7 || y == dimY - 1)
+                number(y / 8);
+        });
     }
-    leaves = {};
 
     // Each level's nodes from four of the level below, equal nodes written once.
     for (int k = LeafLevel + 1; k <= level; ++k) {
         const int next = side / 2;
         std::vector<std::uint32_t> parents(std::size_t(next) * std::size_t(next));
-        std::unordered_map<Quad, std::uint32_t, QuadHash> numbers;
+        const std::size_t below
+            = std::size_t(std::count_if(grid.begin(), grid.end(), [](std::uint32_t n) { return n != 0; }));
+        Numbering<Quad, QuadHash> numbers(std::min(parents.size(), below));
+        const std::uint32_t first = count + 1;
         for (int y = 0; y < next; ++y)
             for (int x = 0; x < next; ++x) {
                 const auto at = [&](int dx, int dy) {
@@ -365,7 +424,7 @@ QByteArray WriteMacrocell(const MdlGame::TerrainArray &terrain)
                 const Quad children { at(0, 0), at(1, 0), at(0, 1), at(1, 1) };
                 if (children == Quad {})
                     continue;
-                auto [it, added] = numbers.try_emplace(children, count + 1);
+                const auto [nodeNumber, added] = numbers.Find(children, first);
                 if (added) {
                     ++count;
                     char text[80];
@@ -375,9 +434,9 @@ QByteArray WriteMacrocell(const MdlGame::TerrainArray &terrain)
                         end = std::to_chars(end, end + 12, child).ptr;
                     }
                     *end++ = '\n';
-                    out.append(text, end - text);
+                    out.Put(text, std::size_t(end - text));
                 }
-                parents[std::size_t(y) * std::size_t(next) + std::size_t(x)] = it->second;
+                parents[std::size_t(y) * std::size_t(next) + std::size_t(x)] = nodeNumber;
             }
         grid = std::move(parents);
         side = next;
@@ -391,9 +450,13 @@ QByteArray WriteMacrocell(const MdlGame::TerrainArray &terrain)
             end = std::to_chars(end, end + 12, child).ptr;
         }
         *end++ = '\n';
-        out.append(text, end - text);
+        out.Put(text, std::size_t(end - text));
     }
-    return out;
+}
+
+QByteArray WriteMacrocell(const MdlGame::TerrainArray &terrain)
+{
+    return Codec::Collect([&](MdlGame::ByteSink &sink) { WriteMacrocell(terrain, sink); });
 }
 
 } // namespace Patterns

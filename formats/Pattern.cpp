@@ -1,5 +1,6 @@
 #include "Pattern.h"
 #include "PatternFormats.h"
+#include "Collect.h"
 #include "Gzip.h"
 #include "TextLines.h"
 
@@ -52,22 +53,19 @@ MdlGame::TerrainArray Place(const Pattern &pattern, const Placement &placement)
         = placement.at ? placement.at->x : HalfRoundedDown(size.width - pattern.box.width);
     const std::int64_t top
         = placement.at ? placement.at->y : HalfRoundedDown(size.height - pattern.box.height);
-    for (const Run &run : pattern.runs) {
-        const std::int64_t x = left + run.x, y = top + run.y;
-        const std::int64_t lastX = x + run.length - 1;
-        if (x < 0 || y < 0 || lastX >= size.width || y >= size.height) {
-            const std::int64_t outX
-                = x < 0 || y < 0 || y >= size.height ? x : std::max<std::int64_t>(x, size.width);
-            throw PatternError(QStringLiteral("La cellule vivante (%1, %2) du motif tombe hors "
-                                              "du terrain de %3 x %4 (coin haut-gauche du motif "
-                                              "en %5, %6).")
-                                   .arg(outX)
-                                   .arg(y)
-                                   .arg(size.width)
-                                   .arg(size.height)
-                                   .arg(left)
-                                   .arg(top));
-        }
+    if (const std::optional<Run> run = pattern.cells.FirstOutside(left, top, size.width, size.height)) {
+        const std::int64_t x = run->x, y = run->y;
+        const std::int64_t outX
+            = x < 0 || y < 0 || y >= size.height ? x : std::max<std::int64_t>(x, size.width);
+        throw PatternError(QStringLiteral("La cellule vivante (%1, %2) du motif tombe hors "
+                                          "du terrain de %3 x %4 (coin haut-gauche du motif "
+                                          "en %5, %6).")
+                               .arg(outX)
+                               .arg(y)
+                               .arg(size.width)
+                               .arg(size.height)
+                               .arg(left)
+                               .arg(top));
     }
     MdlGame::TerrainArray terrain;
     try {
@@ -77,9 +75,7 @@ MdlGame::TerrainArray Place(const Pattern &pattern, const Placement &placement)
                                .arg(size.width)
                                .arg(size.height));
     }
-    for (const Run &run : pattern.runs)
-        for (int i = 0; i < run.length; ++i)
-            terrain.Set(int(left) + run.x + i, int(top) + run.y, true);
+    pattern.cells.AddTo(terrain, left, top);
     return terrain;
 }
 
@@ -203,20 +199,25 @@ Pattern Read(Format format, QByteArrayView bytes)
     return Read(format, source);
 }
 
-QByteArray Write(Format format, const MdlGame::TerrainArray &terrain)
+void Write(Format format, const MdlGame::TerrainArray &terrain, MdlGame::ByteSink &out)
 {
     switch (format) {
     case Format::Rle:
-        return WriteRle(terrain);
+        return WriteRle(terrain, out);
     case Format::Plaintext:
-        return WritePlaintext(terrain);
+        return WritePlaintext(terrain, out);
     case Format::Macrocell:
-        return WriteMacrocell(terrain);
+        return WriteMacrocell(terrain, out);
     case Format::Life106:
     case Format::Life105:
         break;
     }
-    return WriteLife106(terrain);
+    WriteLife106(terrain, out);
+}
+
+QByteArray Write(Format format, const MdlGame::TerrainArray &terrain)
+{
+    return Codec::Collect([&](MdlGame::ByteSink &sink) { Write(format, terrain, sink); });
 }
 
 QString UnknownFormatMessage()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ByteSink.h"
 #include "ByteSource.h"
 #include "Pattern.h"
 
@@ -31,14 +32,19 @@ Pattern ReadMacrocell(QByteArrayView bytes);
 Pattern ReadMacrocell(MdlGame::ByteSource &source, std::int64_t maxCells);
 Pattern ReadMacrocell(QByteArrayView bytes, std::int64_t maxCells);
 
-// Writers give back exactly the terrain's live cells (Current flags).
+// Writers give back exactly the terrain's live cells (Current flags), into a sink a chunk at a
+// time (the caller finishes it) or as one array.
 // RLE: the whole terrain as box and bounded plane, so positions and size survive a round trip.
+void WriteRle(const MdlGame::TerrainArray &terrain, MdlGame::ByteSink &out);
 QByteArray WriteRle(const MdlGame::TerrainArray &terrain);
 // Plaintext: every row in full, so trailing dead cells and rows keep the terrain size.
+void WritePlaintext(const MdlGame::TerrainArray &terrain, MdlGame::ByteSink &out);
 QByteArray WritePlaintext(const MdlGame::TerrainArray &terrain);
 // Life 1.06: one "x y" line per live cell in terrain coordinates; the format keeps no size.
+void WriteLife106(const MdlGame::TerrainArray &terrain, MdlGame::ByteSink &out);
 QByteArray WriteLife106(const MdlGame::TerrainArray &terrain);
 // Macrocell: the terrain's top-left corner at the root's; the format keeps no size either.
+void WriteMacrocell(const MdlGame::TerrainArray &terrain, MdlGame::ByteSink &out);
 QByteArray WriteMacrocell(const MdlGame::TerrainArray &terrain);
 
 enum class Format { Rle, Plaintext, Life106, Life105, Macrocell };
@@ -52,6 +58,7 @@ std::optional<Format> FormatForContent(QByteArrayView bytes);
 Pattern Read(Format format, MdlGame::ByteSource &source);
 Pattern Read(Format format, QByteArrayView bytes);
 // Life 1.05 is read, not written: Life 1.06 says the same more simply.
+void Write(Format format, const MdlGame::TerrainArray &terrain, MdlGame::ByteSink &out);
 QByteArray Write(Format format, const MdlGame::TerrainArray &terrain);
 
 // The one entry for a pattern file from outside: gzip undone whatever the name, the format by

@@ -1,6 +1,7 @@
 #include "Picture.h"
 
 #include "BitBand.h"
+#include "Collect.h"
 #include "MdlGame.h"
 #include "RowBand.h"
 #include "RunTimeError.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <limits>
 
 namespace Codec {
@@ -287,15 +289,60 @@ QImage ExportImage(const TerrainArray &terrain)
     return image;
 }
 
+namespace {
+
+// Qt's image writer takes a device: this one passes what it writes on to a sink. A sink's
+// failure is kept, not thrown through Qt's code, and thrown again once the writer gives up.
+class SinkDevice final : public QIODevice
+{
+public:
+    explicit SinkDevice(MdlGame::ByteSink &sink)
+        : sink_(sink)
+    {
+        open(QIODevice::WriteOnly);
+    }
+    bool isSequential() const override { return true; }
+    void RethrowFailure() const
+    {
+        if (failure_)
+            std::rethrow_exception(failure_);
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (failure_)
+            return -1;
+        try {
+            sink_.Put(data, std::size_t(size));
+        } catch (...) {
+            failure_ = std::current_exception();
+            return -1;
+        }
+        return size;
+    }
+
+private:
+    MdlGame::ByteSink &sink_;
+    std::exception_ptr failure_;
+};
+
+} // namespace
+
+void EncodeBmp(const QImage &image, MdlGame::ByteSink &out)
+{
+    SinkDevice device(out);
+    QImageWriter writer(&device, "bmp");
+    const bool written = !image.isNull() && writer.write(image);
+    device.RethrowFailure();
+    if (!written)
+        Invalid();
+}
+
 QByteArray EncodeBmp(const QImage &image)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "bmp");
-    if (image.isNull() || !writer.write(image))
-        Invalid();
-    return bytes;
+    return Collect([&](MdlGame::ByteSink &sink) { EncodeBmp(image, sink); });
 }
 
 } // namespace Codec

@@ -4,6 +4,7 @@
 // other colour a live one; an exported picture is exactly black and white.
 
 #include "ByteRange.h"
+#include "ByteSink.h"
 #include "Terrain.h"
 
 #include <QByteArray>
@@ -33,7 +34,9 @@ void ImportImage(const QImage &image);
 // Format_Mono with the colour table {black, white}: index 1 is a live cell.
 QImage ExportImage(const TerrainArray &terrain);
 
-// The image as a BMP file. Throws MdlGame::RunTimeError 481 when it cannot be encoded.
+// The image as a BMP file, into a sink a line at a time or as one array. Throws
+// MdlGame::RunTimeError 481 when it cannot be encoded.
+void EncodeBmp(const QImage &image, MdlGame::ByteSink &out);
 QByteArray EncodeBmp(const QImage &image);
 
 } // namespace Codec

@@ -1,4 +1,5 @@
 #include "PatternFormats.h"
+#include "Collect.h"
 #include "RowScan.h"
 #include "TextLines.h"
 
@@ -55,11 +56,7 @@ Pattern ReadPlaintext(MdlGame::ByteSource &source)
                          .arg(QString::fromUtf8(line.sliced(x, 1)))
                          .arg(lines.Number())
                          .arg(x + 1));
-            std::vector<Run> &runs = pattern.runs;
-            if (!runs.empty() && runs.back().y == row && runs.back().x + runs.back().length == x)
-                ++runs.back().length;
-            else
-                runs.push_back({ int(x), row, 1 });
+            pattern.cells.Add(x, row, 1);
         }
         pattern.box.width = std::max(pattern.box.width, int(line.size()));
         if (row < MaxDimension)
@@ -77,18 +74,23 @@ Pattern ReadPlaintext(QByteArrayView bytes)
     return ReadPlaintext(source);
 }
 
-QByteArray WritePlaintext(const MdlGame::TerrainArray &terrain)
+void WritePlaintext(const MdlGame::TerrainArray &terrain, MdlGame::ByteSink &out)
 {
     const int dimX = terrain.DimX(), dimY = terrain.DimY();
-    QByteArray out
-        = QStringLiteral("!Jeu de la vie, terrain de %1 x %2\n").arg(dimX).arg(dimY).toUtf8();
-    out.reserve(out.size() + qsizetype(dimX + 1) * dimY);
+    Codec::Put(out, QStringLiteral("!Jeu de la vie, terrain de %1 x %2\n").arg(dimX).arg(dimY).toUtf8());
     Detail::ForEachRow(terrain, [&](int, const std::uint8_t *row) {
+        // A row at a time: each cell's byte, 0 or 1, picks its character.
+        char *line = out.Room(std::size_t(dimX) + 1);
         for (int x = 0; x < dimX; ++x)
-            out += row[x] ? 'O' : '.';
-        out += '\n';
+            line[x] = row[x] ? 'O' : '.';
+        line[dimX] = '\n';
+        out.Advance(std::size_t(dimX) + 1);
     });
-    return out;
+}
+
+QByteArray WritePlaintext(const MdlGame::TerrainArray &terrain)
+{
+    return Codec::Collect([&](MdlGame::ByteSink &sink) { WritePlaintext(terrain, sink); });
 }
 
 } // namespace Patterns

@@ -1,4 +1,5 @@
 #include "PatternFormats.h"
+#include "Collect.h"
 #include "RowScan.h"
 #include "RuleNames.h"
 #include "TextLines.h"
@@ -239,11 +240,7 @@ private:
                      .arg(box.width)
                      .arg(box.height));
         }
-        std::vector<Run> &runs = pattern_.runs;
-        if (!runs.empty() && runs.back().y == y_ && runs.back().x + runs.back().length == x_)
-            runs.back().length += int(count);
-        else
-            runs.push_back({ int(x_), int(y_), int(count) });
+        pattern_.cells.Add(x_, y_, count);
     }
 
     Pattern &pattern_;
@@ -258,7 +255,7 @@ private:
 class LineWrapper
 {
 public:
-    explicit LineWrapper(QByteArray &out)
+    explicit LineWrapper(MdlGame::ByteSink &out)
         : out_(out)
     { }
 
@@ -269,15 +266,15 @@ public:
         *end++ = tag;
         const qsizetype length = end - token;
         if (lineLength_ > 0 && lineLength_ + length > MaxLineLength) {
-            out_ += '\n';
+            out_.Put('\n');
             lineLength_ = 0;
         }
-        out_.append(token, length);
+        out_.Put(token, std::size_t(length));
         lineLength_ += length;
     }
 
 private:
-    QByteArray &out_;
+    MdlGame::ByteSink &out_;
     qsizetype lineLength_ = 0;
 };
 
@@ -325,11 +322,11 @@ Pattern ReadRle(QByteArrayView bytes)
     return ReadRle(source);
 }
 
-QByteArray WriteRle(const MdlGame::TerrainArray &terrain)
+void WriteRle(const MdlGame::TerrainArray &terrain, MdlGame::ByteSink &out)
 {
     const int dimX = terrain.DimX(), dimY = terrain.DimY();
-    QByteArray out
-        = QStringLiteral("x = %1, y = %2, rule = B3/S23:P%1,%2\n").arg(dimX).arg(dimY).toLatin1();
+    Codec::Put(out,
+        QStringLiteral("x = %1, y = %2, rule = B3/S23:P%1,%2\n").arg(dimX).arg(dimY).toLatin1());
     LineWrapper wrapper(out);
     int rowOfCursor = 0;
     Detail::ForEachRow(terrain, [&](int y, const std::uint8_t *row) {
@@ -351,8 +348,12 @@ QByteArray WriteRle(const MdlGame::TerrainArray &terrain)
         }
     });
     wrapper.Token(1, '!');
-    out += '\n';
-    return out;
+    out.Put('\n');
+}
+
+QByteArray WriteRle(const MdlGame::TerrainArray &terrain)
+{
+    return Codec::Collect([&](MdlGame::ByteSink &sink) { WriteRle(terrain, sink); });
 }
 
 } // namespace Patterns

@@ -1,6 +1,7 @@
 #include "SaveCodec.h"
 
 #include "BitBand.h"
+#include "Collect.h"
 #include "MdlGame.h"
 #include "RunTimeError.h"
 #include "TerrainSize.h"
@@ -58,20 +59,19 @@ std::uint8_t RowCheck(const std::uint8_t *bytes, std::size_t count)
     return check;
 }
 
-void WritePlainBody(const TerrainArray &terrain, QByteArray &out)
+void WritePlainBody(const TerrainArray &terrain, MdlGame::ByteSink &out)
 {
     const std::size_t record = BitRowBytes(terrain.DimX()) + 1;
-    const qsizetype start = out.size();
-    out.resize(start + qsizetype(record) * terrain.DimY());
-    auto *body = reinterpret_cast<std::uint8_t *>(out.data() + start);
+    std::vector<std::uint8_t> band(record * std::size_t(std::min(BitBandRows, terrain.DimY())));
     for (int y0 = 0; y0 < terrain.DimY(); y0 += BitBandRows) {
         const int count = std::min(BitBandRows, terrain.DimY() - y0);
-        std::uint8_t *rows = body + std::size_t(y0) * record;
+        std::uint8_t *rows = band.data();
         PackRows(terrain, y0, count, rows, record);
         for (int r = 0; r < count; ++r) {
             std::uint8_t *row = rows + std::size_t(r) * record;
             row[record - 1] = RowCheck(row, record - 1);
         }
+        out.Put(reinterpret_cast<const char *>(rows), record * std::size_t(count));
     }
 }
 
@@ -98,22 +98,14 @@ private:
 class DigitPacker
 {
 public:
-    DigitPacker(QByteArray &out, qsizetype reserve)
+    explicit DigitPacker(MdlGame::ByteSink &out)
         : out_(out)
-        , used_(out.size())
-    {
-        out_.resize(used_ + reserve + 16);
-        next_ = Data() + used_;
-    }
+    { }
     // Room for at least digits more.
     void Reserve(qsizetype digits)
     {
-        const qsizetype used = next_ - Data();
-        const qsizetype needed = used + digits / 2 + 16;
-        if (needed > out_.size()) {
-            out_.resize(std::max(needed, out_.size() + out_.size() / 2));
-            next_ = Data() + used;
-        }
+        Commit();
+        start_ = next_ = reinterpret_cast<std::uint8_t *>(out_.Room(std::size_t(digits / 2 + 16)));
     }
     // count digits (0 to 8), the first in the highest of the count lowest halves of digits.
     void Put(std::uint32_t digits, unsigned count)
@@ -136,14 +128,20 @@ public:
         const std::uint64_t word = word_ << (4 * (2 * bytes - pending_));
         for (unsigned i = 0; i < bytes; ++i)
             next_[i] = std::uint8_t(word >> (8 * (bytes - 1 - i)));
-        out_.resize(next_ + bytes - Data());
+        next_ += bytes;
+        Commit();
     }
 
 private:
-    std::uint8_t *Data() { return reinterpret_cast<std::uint8_t *>(out_.data()); }
+    // Keeps the whole bytes stored since the last Reserve; a half-filled one stays in word_.
+    void Commit()
+    {
+        out_.Advance(std::size_t(next_ - start_));
+        start_ = next_;
+    }
 
-    QByteArray &out_;
-    qsizetype used_;
+    MdlGame::ByteSink &out_;
+    std::uint8_t *start_ = nullptr;
     std::uint8_t *next_ = nullptr;
     std::uint64_t word_ = 0;
     unsigned pending_ = 0;
@@ -230,12 +228,12 @@ void WriteCompressedRow(const std::uint8_t *row, int dimX, DigitPacker &digits)
     digits.Put(check, 1);
 }
 
-void WriteCompressedBody(const TerrainArray &terrain, QByteArray &out)
+void WriteCompressedBody(const TerrainArray &terrain, MdlGame::ByteSink &out)
 {
     const int dimX = terrain.DimX();
     const int dimY = terrain.DimY();
-    // A quarter of the longest body, about what a random soup takes; Reserve grows it.
-    DigitPacker digits(out, (qsizetype(dimX) + 1) * dimY / 8);
+    DigitPacker digits(out);
+    digits.Reserve(0);
     BitRows rows(dimX, dimY);
     for (int y0 = 0; y0 < dimY; y0 += BitBandRows) {
         const int count = std::min(BitBandRows, dimY - y0);
@@ -465,16 +463,20 @@ QString ToBinaryDigits(int value, int digits)
     return padded.right(std::max(0, digits));
 }
 
-QByteArray WriteSaveFile(const TerrainArray &terrain, int version)
+void WriteSaveFile(const TerrainArray &terrain, int version, MdlGame::ByteSink &out)
 {
     if (version != 1 && version != 2)
         throw std::invalid_argument("save file version must be 1 or 2");
-    QByteArray out = Header(terrain, version);
+    Put(out, Header(terrain, version));
     if (version == 1)
         WritePlainBody(terrain, out);
     else
         WriteCompressedBody(terrain, out);
-    return out;
+}
+
+QByteArray WriteSaveFile(const TerrainArray &terrain, int version)
+{
+    return Collect([&](MdlGame::ByteSink &sink) { WriteSaveFile(terrain, version, sink); });
 }
 
 ReadResult ReadSaveFile(QByteArrayView bytes, MessageSink &sink)

@@ -4,6 +4,7 @@
 // one bit per cell) or compressed (version 2, runs of at most eight cells as 4-bit digits).
 
 #include "BoxIcon.h"
+#include "ByteSink.h"
 #include "ByteRange.h"
 #include "Terrain.h"
 
@@ -35,7 +36,8 @@ public:
 };
 
 // version 1: plain, version 2: compressed; anything else throws std::invalid_argument. Each
-// dimension is stored as its low 16 bits.
+// dimension is stored as its low 16 bits. Into a sink a chunk at a time, or as one array.
+void WriteSaveFile(const TerrainArray &terrain, int version, MdlGame::ByteSink &out);
 QByteArray WriteSaveFile(const TerrainArray &terrain, int version);
 
 enum class ReadResult { Loaded, Refused };

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } catch (const Patterns::PatternError &) {
         return 0;
     }
-    if (pattern.runs.empty())
+    if (pattern.cells.Empty())
         return 0;
     if (static_cast<long long>(pattern.box.width) * pattern.box.height > Fuzz::MaxCells)
         return -1;

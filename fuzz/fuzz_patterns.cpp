@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 namespace {
 
@@ -34,17 +35,25 @@ MdlGame::TerrainArray ReadBack(Patterns::Format format, const MdlGame::TerrainAr
     return Patterns::Place(again, placement);
 }
 
+std::vector<Patterns::Run> RunsOf(const Patterns::Pattern &pattern)
+{
+    std::vector<Patterns::Run> runs;
+    pattern.cells.ForEachRun([&](const Patterns::Run &run) { runs.push_back(run); });
+    return runs;
+}
+
 bool SamePattern(const Patterns::Pattern &a, const Patterns::Pattern &b)
 {
     const auto sameSize = [](Patterns::Size p, Patterns::Size q) {
         return p.width == q.width && p.height == q.height;
     };
     if (!sameSize(a.box, b.box) || a.plane.has_value() != b.plane.has_value()
-        || (a.plane && !sameSize(*a.plane, *b.plane)) || a.runs.size() != b.runs.size())
+        || (a.plane && !sameSize(*a.plane, *b.plane)) || a.cells.Dense() != b.cells.Dense())
         return false;
-    return std::equal(a.runs.begin(), a.runs.end(), b.runs.begin(),
-        [](const Patterns::Run &p, const Patterns::Run &q) {
-            return p.x == q.x && p.y == q.y && p.length == q.length;
+    const std::vector<Patterns::Run> p = RunsOf(a), q = RunsOf(b);
+    return std::equal(p.begin(), p.end(), q.begin(), q.end(),
+        [](const Patterns::Run &r, const Patterns::Run &s) {
+            return r.x == s.x && r.y == s.y && r.length == s.length;
         });
 }
 

@@ -497,7 +497,7 @@ private slots:
                 for (int y = 0; y < dimY; ++y)
                     if (original.Get(x, y))
                         left = std::min(left, x), top = std::min(top, y);
-            placement.at = pattern.runs.empty() ? Point {} : Point { left, top };
+            placement.at = pattern.cells.Empty() ? Point {} : Point { left, top };
         }
         const TerrainArray back = Place(pattern, placement);
         QCOMPARE(Dimensions(back), Dimensions(original));
