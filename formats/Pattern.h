@@ -75,6 +75,9 @@ public:
     void Shift(std::int64_t dx, std::int64_t dy);
     bool Empty() const;
     bool Dense() const;
+    // Goes to the dense form now rather than when the runs grow (nothing to do while empty);
+    // the cells and every answer below stay the same.
+    void MakeDense();
 
     // The first run, in reading order, with a cell outside columns 0 .. width - 1 and rows
     // 0 .. height - 1 once moved by (left, top); its cells moved likewise.
@@ -89,8 +92,6 @@ public:
 
 private:
     class Tiles;
-    void Commit(const Run &run);
-    void MakeDense();
 
     std::vector<Run> runs_;
     std::unique_ptr<Tiles> tiles_;

@@ -230,6 +230,8 @@ void Cells::Add(std::int64_t x, std::int64_t y, std::int64_t length)
 
 void Cells::MakeDense()
 {
+    if (tiles_ || runs_.empty())
+        return;
     tiles_ = std::make_unique<Tiles>(runs_.front().x, runs_.front().y);
     for (const Run &run : runs_)
         tiles_->Add(run);
