@@ -101,7 +101,7 @@ void ReadOnWorker(FileKind kind, const QString &path, const StopFlag &stop, File
             // A chunk at a time, so that "Annuler" ends even a long read.
             Files::InputFile file(path, Files::Sources::RegularFiles);
             MdlGame::StoppableSource stoppable(file, stop);
-            QByteArray bytes = Files::ReadRest(stoppable);
+            QByteArray bytes = Files::ReadRest(stoppable, file.Size());
             // A save file from outside (dropped, opened, named on the command line) may come
             // gzipped, as downloads often do; the load dialog's .kox files keep their reader's
             // checks and messages, compressed bytes included.

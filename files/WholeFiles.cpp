@@ -165,9 +165,12 @@ void InputFile::Rewind()
         throw ReadError();
 }
 
-QByteArray ReadRest(MdlGame::ByteSource &source)
+QByteArray ReadRest(MdlGame::ByteSource &source, qint64 expected)
 {
     QByteArray bytes;
+    // Room for all at once: grown by doubling, the array would briefly need twice the file.
+    if (expected > 0 && expected < std::numeric_limits<qsizetype>::max() / 2)
+        bytes.reserve(qsizetype(expected) + 1);
     constexpr qsizetype Chunk = qsizetype(1) << 16;
     for (;;) {
         const qsizetype at = bytes.size();
@@ -183,12 +186,19 @@ QByteArray ReadInput(const QString &path, qsizetype headBytes, const ExtentOf &e
 {
     InputFile file(path);
     QByteArray bytes;
+    // Room for all at once: grown by doubling, the array would briefly need twice the file.
+    const auto reserve = [&](qint64 most) {
+        if (file.Regular())
+            bytes.reserve(qsizetype(std::min(file.Size(), most)) + 1);
+    };
     if (!extentOf) {
+        reserve(file.Size());
         ReadMore(file, bytes, std::numeric_limits<qint64>::max());
         return bytes;
     }
     ReadMore(file, bytes, headBytes);
     const std::optional<Extent> extent = extentOf(bytes);
+    reserve(extent ? extent->maximum : file.Size());
     if (!extent) {
         ReadMore(file, bytes, std::numeric_limits<qint64>::max());
         return bytes;

@@ -79,8 +79,8 @@ private:
     QByteArray probed_; // what the check for a pipe's writer read
 };
 
-// What is left of source, whole.
-QByteArray ReadRest(MdlGame::ByteSource &source);
+// What is left of source, whole; expected, when known, is about how much that is.
+QByteArray ReadRest(MdlGame::ByteSource &source, qint64 expected = 0);
 
 // The run-time error for a read that failed once the file was open.
 MdlGame::RunTimeError ReadError();

@@ -17,8 +17,8 @@ inline void Put(MdlGame::ByteSink &sink, QByteArrayView bytes)
 class ArraySink final : public MdlGame::ByteSink
 {
 public:
-    ArraySink()
-        : ByteSink(std::size_t(1) << 16)
+    explicit ArraySink(std::size_t chunk = std::size_t(1) << 16)
+        : ByteSink(chunk)
     { }
     QByteArray &Bytes() { return bytes_; }
 

@@ -8,6 +8,9 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <limits>
+#include <memory>
+#include <new>
 
 namespace Patterns {
 
@@ -51,7 +54,112 @@ struct Node
     int level = 0;
     Box box; // of the live cells, relative to the node's top-left corner
     std::array<std::uint32_t, 4> children {}; // nw, ne, sw, se; 0 is the empty node
-    std::array<std::uint8_t, 8> rows {}; // a leaf's rows, bit x for cell x
+    std::uint64_t rows = 0; // a leaf's rows: bit 8 y + x for cell (x, y)
+};
+
+// An array grown a block at a time: no copy of what it holds as it grows, so a file of tens of
+// millions of nodes never needs its nodes twice over.
+template <typename T>
+class Blocks
+{
+public:
+    void push_back(T value)
+    {
+        if (size_ % Block == 0)
+            blocks_.push_back(std::make_unique<T[]>(Block));
+        blocks_.back()[size_ % Block] = value;
+        ++size_;
+    }
+    T operator[](std::size_t i) const { return blocks_[i / Block][i % Block]; }
+    std::size_t size() const { return size_; }
+
+private:
+    static constexpr std::size_t Block = std::size_t(1) << 16;
+    std::vector<std::unique_ptr<T[]>> blocks_;
+    std::size_t size_ = 0;
+};
+
+// The nodes as read, in as few bytes as each needs: a leaf its 64 cells (its box comes from
+// them), a branch its four children and its box, in 16-bit coordinates up to level 16, else in
+// a side table. A 32767 x 32767 soup's 22 million nodes take under 400 MB instead of 1.4 GB.
+class Nodes
+{
+public:
+    Nodes()
+    {
+        levels_.push_back(0); // node 0: empty, of whatever level its parent needs
+        at_.push_back(0);
+        words_.push_back(0);
+    }
+    std::size_t size() const { return levels_.size(); }
+    int Level(std::size_t n) const { return levels_[n]; }
+
+    void Add(const Node &node)
+    {
+        if (words_.size() > std::numeric_limits<std::uint32_t>::max() - 3)
+            throw std::bad_alloc();
+        levels_.push_back(std::uint8_t(node.level));
+        at_.push_back(std::uint32_t(words_.size()));
+        if (node.level == LeafLevel) {
+            words_.push_back(node.rows);
+            return;
+        }
+        words_.push_back(node.children[0] | std::uint64_t(node.children[1]) << 32);
+        words_.push_back(node.children[2] | std::uint64_t(node.children[3]) << 32);
+        if (node.level <= SmallLevel) {
+            const Box &box = node.box;
+            words_.push_back(box.Empty()
+                    ? EmptySmallBox
+                    : std::uint64_t(box.minX) | std::uint64_t(box.minY) << 16
+                        | std::uint64_t(box.maxX) << 32 | std::uint64_t(box.maxY) << 48);
+        } else {
+            words_.push_back(big_.size());
+            big_.push_back(node.box);
+        }
+    }
+
+    Node operator[](std::size_t n) const
+    {
+        Node node;
+        node.level = levels_[n];
+        if (n == 0)
+            return node;
+        const std::size_t at = at_[n];
+        if (node.level == LeafLevel) {
+            node.rows = words_[at];
+            node.box = LeafBox(node.rows);
+            return node;
+        }
+        const std::uint64_t first = words_[at], second = words_[at + 1], box = words_[at + 2];
+        node.children = { std::uint32_t(first), std::uint32_t(first >> 32), std::uint32_t(second),
+            std::uint32_t(second >> 32) };
+        if (node.level > SmallLevel)
+            node.box = big_[std::size_t(box)];
+        else if (box != EmptySmallBox)
+            node.box = { std::int64_t(box & 0xFFFF), std::int64_t(box >> 16 & 0xFFFF),
+                std::int64_t(box >> 32 & 0xFFFF), std::int64_t(box >> 48) };
+        return node;
+    }
+
+    static Box LeafBox(std::uint64_t rows)
+    {
+        if (rows == 0)
+            return {};
+        std::uint64_t columns = 0;
+        for (int r = 0; r < 8; ++r)
+            columns |= rows >> (8 * r) & 0xFF;
+        return { std::countr_zero(columns), std::countr_zero(rows) / 8,
+            63 - std::countl_zero(columns), (63 - std::countl_zero(rows)) / 8 };
+    }
+
+private:
+    static constexpr int SmallLevel = 16;
+    static constexpr std::uint64_t EmptySmallBox = 0xFFFF; // minX 65535 past maxX 0
+
+    Blocks<std::uint8_t> levels_;
+    Blocks<std::uint32_t> at_; // where each node's words begin
+    Blocks<std::uint64_t> words_;
+    std::vector<Box> big_;
 };
 
 Node ReadLeaf(QByteArrayView line, qint64 lineNumber)
@@ -73,16 +181,15 @@ Node ReadLeaf(QByteArrayView line, qint64 lineNumber)
         if (x >= 8 || y >= 8)
             Fail(QStringLiteral("la feuille de la ligne %1 dépasse 8 x 8 cellules.")
                      .arg(lineNumber));
-        if (c == '*') {
-            leaf.rows[std::size_t(y)] |= std::uint8_t(1u << x);
-            leaf.box.Add({ x, y, x, y }, 0, 0);
-        }
+        if (c == '*')
+            leaf.rows |= std::uint64_t(1) << (8 * y + x);
         ++x;
     }
+    leaf.box = Nodes::LeafBox(leaf.rows);
     return leaf;
 }
 
-Node ReadBranch(QByteArrayView line, qint64 lineNumber, const std::vector<Node> &nodes)
+Node ReadBranch(QByteArrayView line, qint64 lineNumber, const Nodes &nodes)
 {
     std::array<std::int64_t, 5> values {};
     const char *pos = line.data(), *end = line.data() + line.size();
@@ -127,17 +234,17 @@ Node ReadBranch(QByteArrayView line, qint64 lineNumber, const std::vector<Node> 
                      .arg(index));
         if (index == 0)
             continue;
-        const Node &child = nodes[std::size_t(index)];
-        if (child.level != node.level - 1)
+        const int childLevel = nodes.Level(std::size_t(index));
+        if (childLevel != node.level - 1)
             Fail(QStringLiteral("le nœud de niveau %1 de la ligne %2 désigne le nœud n°%3 de "
                                 "niveau %4 : attendu le niveau %5.")
                      .arg(node.level)
                      .arg(lineNumber)
                      .arg(index)
-                     .arg(child.level)
+                     .arg(childLevel)
                      .arg(node.level - 1));
         node.children[std::size_t(i)] = std::uint32_t(index);
-        node.box.Add(child.box, (i & 1) * half, (i >> 1) * half);
+        node.box.Add(nodes[std::size_t(index)].box, (i & 1) * half, (i >> 1) * half);
     }
     return node;
 }
@@ -148,7 +255,7 @@ Node ReadBranch(QByteArrayView line, qint64 lineNumber, const std::vector<Node> 
 class Expander
 {
 public:
-    Expander(const std::vector<Node> &nodes, Size box)
+    Expander(const Nodes &nodes, Size box)
         : nodes_(nodes)
         , width_(box.width)
         , stride_((std::size_t(box.width) + 63) / 64)
@@ -162,7 +269,7 @@ public:
         if (node.level == LeafLevel) {
             for (int r = 0; r < 8; ++r)
                 for (int c = 0; c < 8; ++c)
-                    if (node.rows[std::size_t(r)] >> c & 1)
+                    if (node.rows >> (8 * r + c) & 1)
                         Set(x + c, y + r);
             return;
         }
@@ -201,7 +308,7 @@ private:
         bits_[std::size_t(y) * stride_ + std::size_t(x) / 64] |= std::uint64_t(1) << (x % 64);
     }
 
-    const std::vector<Node> &nodes_;
+    const Nodes &nodes_;
     int width_;
     std::size_t stride_;
     std::vector<std::uint64_t> bits_;
@@ -245,7 +352,7 @@ Pattern ReadMacrocell(MdlGame::ByteSource &source, std::int64_t maxCells)
     QByteArrayView line;
     if (!lines.Next(line) || !line.trimmed().startsWith("[M2]"))
         Fail(QStringLiteral("la première ligne doit commencer par « [M2] »."));
-    std::vector<Node> nodes(1); // node 0: empty, of whatever level its parent needs
+    Nodes nodes;
     while (lines.Next(line)) {
         const QByteArrayView trimmed = line.trimmed();
         if (trimmed.isEmpty()) {
@@ -267,9 +374,9 @@ Pattern ReadMacrocell(MdlGame::ByteSource &source, std::int64_t maxCells)
             continue;
         const char first = trimmed[0];
         if (first == '.' || first == '*' || first == '$')
-            nodes.push_back(ReadLeaf(trimmed, lines.Number()));
+            nodes.Add(ReadLeaf(trimmed, lines.Number()));
         else if (first >= '0' && first <= '9')
-            nodes.push_back(ReadBranch(trimmed, lines.Number(), nodes));
+            nodes.Add(ReadBranch(trimmed, lines.Number(), nodes));
         else
             Fail(QStringLiteral("ligne %1 « %2 » illisible : ni feuille, ni nœud, ni "
                                 "commentaire « # ».")
@@ -281,10 +388,10 @@ Pattern ReadMacrocell(MdlGame::ByteSource &source, std::int64_t maxCells)
             Fail(QStringLiteral("trop de nœuds."));
     }
     Pattern pattern;
-    if (nodes.size() == 1 || nodes.back().box.Empty())
+    if (nodes.size() == 1 || nodes[nodes.size() - 1].box.Empty())
         return pattern;
     // The root is the last node; its box is known without expanding anything.
-    const Node &root = nodes.back();
+    const Node root = nodes[nodes.size() - 1];
     const std::int64_t width = root.box.maxX - root.box.minX + 1;
     const std::int64_t height = root.box.maxY - root.box.minY + 1;
     if (width > MaxDimension || height > MaxDimension)
@@ -302,6 +409,7 @@ Pattern ReadMacrocell(MdlGame::ByteSource &source, std::int64_t maxCells)
     pattern.box = { int(width), int(height) };
     Expander expander(nodes, pattern.box);
     expander.Visit(root, -root.box.minX, -root.box.minY);
+    nodes = Nodes(); // the bits hold it all now
     expander.AddTo(pattern.cells);
     return pattern;
 }

@@ -322,19 +322,17 @@ private slots:
         QVERIFY(kind.endsWith("fifo") ? S_ISFIFO(status.st_mode) : S_ISCHR(status.st_mode));
     }
 
-    // A 6000 x 6000 terrain full of live cells, 36 million lines as a cell list, in 700 MB of
-    // address space: wherever memory runs out (the terrain, the output built in memory), the
-    // run ends with the message, never with an abort.
+    // A terrain larger than the memory left: the run ends with the message, never with an
+    // abort, and the previous output stays.
     void outOfMemory()
     {
 #if defined(__SANITIZE_ADDRESS__)
         QSKIP("the address sanitizer reserves more address space than the limit leaves");
 #else
-        Write(
-            "full.rle", "x = 6000, y = 6000\n" + QByteArray("6000o$").repeated(5999) + "6000o!\n");
+        Write("big.rle", "x = 32767, y = 32767\n" + QByteArray("32767o$").repeated(10) + "!\n");
         Write("out.txt", "an older file");
-        const Outcome outcome = Run({ "run", "full.rle", "-o", "out.txt" }, [] {
-            const rlimit limit { 700000 * 1024, RLIM_INFINITY };
+        const Outcome outcome = Run({ "run", "big.rle", "-o", "out.txt" }, [] {
+            const rlimit limit { 250000 * 1024, RLIM_INFINITY };
             setrlimit(RLIMIT_AS, &limit);
         });
         QCOMPARE(outcome.exitCode, 1);
@@ -343,6 +341,32 @@ private slots:
                 && outcome.err[0].contains("Mémoire insuffisante"),
             qPrintable(outcome.err[0]));
         QCOMPARE(Contents("out.txt"), "an older file");
+#endif
+    }
+
+    // A 6000 x 6000 terrain full of live cells is 36 million lines, 383 MB, as a cell list: the
+    // output goes to its file as it is made, so it is written whole within 250 MB of address
+    // space.
+    void outputLargerThanTheMemory()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the address sanitizer reserves more address space than the limit leaves");
+#else
+        Write(
+            "full.rle", "x = 6000, y = 6000\n" + QByteArray("6000o$").repeated(5999) + "6000o!\n");
+        const Outcome outcome = Run({ "run", "full.rle", "-o", "out.txt" }, [] {
+            const rlimit limit { 250000 * 1024, RLIM_INFINITY };
+            setrlimit(RLIMIT_AS, &limit);
+        });
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.out, QStringList { "live=36000000 generation=0" });
+        QFile out(dir.filePath("out.txt"));
+        QCOMPARE(out.size(), qint64(382680011));
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QCOMPARE(out.read(15), QByteArray("6000,6000\r\n0,0\r"));
+        QVERIFY(out.seek(out.size() - 11));
+        QCOMPARE(out.readAll(), QByteArray("5999,5999\r\n"));
+        QVERIFY(QDir(dir.path()).entryList({ ".jeudelavie-tmp-*" }, QDir::Hidden | QDir::Files).isEmpty());
 #endif
     }
 

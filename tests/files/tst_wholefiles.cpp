@@ -214,6 +214,56 @@ private slots:
             QCOMPARE(dir.Read("out.kox"), old);
     }
 
+    // A writer that puts its bytes a chunk at a time and stops part-way, some chunks already in
+    // the temporary: the previous file stays, no temporary is left, and the reason comes out.
+    void writerStopsPartWay_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("out of memory") << "bad_alloc";
+        QTest::newRow("a cancel") << "cancel";
+        QTest::newRow("a file-size limit after a few chunks") << "limit";
+    }
+    void writerStopsPartWay()
+    {
+        QFETCH(QString, how);
+        ProgramDirectory dir;
+        dir.Write("out.kox", "the previous content");
+        const QString path = dir.File("out.kox");
+        const std::string chunk(std::size_t(1) << 20, 'x');
+        const auto produce = [&](MdlGame::ByteSink &sink) {
+            for (int i = 0; i < 3; ++i)
+                sink.Put(chunk);
+            if (how == "bad_alloc")
+                throw std::bad_alloc();
+            if (how == "cancel")
+                throw MdlGame::ReadCancelled();
+            sink.Put(chunk);
+        };
+        QString caught;
+        std::optional<Files::WriteFailure> failure;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (how == "limit")
+                limit.emplace(std::size_t(5) << 19); // two and a half chunks
+            try {
+                failure = Files::TryWriteFileAtomically(path, produce);
+            } catch (const std::bad_alloc &) {
+                caught = "bad_alloc";
+            } catch (const MdlGame::ReadCancelled &) {
+                caught = "cancel";
+            }
+        }
+        if (how == "limit") {
+            QVERIFY(failure);
+            QCOMPARE(failure->step, Files::WriteFailure::Step::Write);
+            QCOMPARE(failure->cause, EFBIG);
+        } else {
+            QCOMPARE(caught, how);
+        }
+        QCOMPARE(dir.Read("out.kox"), QByteArray("the previous content"));
+        QCOMPARE(dir.Everything(), QStringList { "prog/out.kox" });
+    }
+
     // The window never writes through a link: the link itself is replaced, wherever it points.
     // The runner writes what it names, as a shell's redirection does.
     void links_data()

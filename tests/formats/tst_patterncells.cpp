@@ -1,4 +1,9 @@
+#include "CellList.h"
+#include "Collect.h"
+#include "Gzip.h"
 #include "PatternFormats.h"
+#include "Picture.h"
+#include "SaveCodec.h"
 
 #include <QTest>
 
@@ -248,6 +253,66 @@ private slots:
             message = error.Message();
         }
         QCOMPARE(message, expected);
+    }
+
+    // Every writer gives the same bytes whatever the size of the chunks its sink hands on, down
+    // to one byte (a row asks for more room than that), as when the file is wanted whole.
+    void writersGiveTheSameBytesInAnyChunks_data()
+    {
+        QTest::addColumn<int>("writer");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        const char *names[] = { "RLE", "plaintext", "Life 1.06", "macrocell", "cell list",
+            "save file v1", "save file v2", "BMP", "gzip RLE" };
+        for (int writer = 0; writer < 9; ++writer) {
+            QTest::addRow("%s, 1 x 1", names[writer]) << writer << 1 << 1;
+            QTest::addRow("%s, 333 x 211", names[writer]) << writer << 333 << 211;
+            QTest::addRow("%s, 1000 x 3", names[writer]) << writer << 1000 << 3;
+        }
+    }
+    void writersGiveTheSameBytesInAnyChunks()
+    {
+        QFETCH(int, writer);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        const TerrainArray terrain = Soup(width, height, unsigned(width));
+        const auto write = [&](MdlGame::ByteSink &out) {
+            switch (writer) {
+            case 0:
+                return WriteRle(terrain, out);
+            case 1:
+                return WritePlaintext(terrain, out);
+            case 2:
+                return WriteLife106(terrain, out);
+            case 3:
+                return WriteMacrocell(terrain, out);
+            case 4:
+                return Codec::WriteCellList(terrain, out);
+            case 5:
+                return Codec::WriteSaveFile(terrain, 1, out);
+            case 6:
+                return Codec::WriteSaveFile(terrain, 2, out);
+            case 7:
+                return Codec::EncodeBmp(Codec::ExportImage(terrain), out);
+            default: {
+                GzipSink gzip(out);
+                WriteRle(terrain, gzip);
+                gzip.Finish();
+            }
+            }
+        };
+        const QByteArray whole = writer == 8 ? Gzip(WriteRle(terrain))
+            : writer == 7                    ? Codec::EncodeBmp(Codec::ExportImage(terrain))
+            : writer == 6                    ? Codec::WriteSaveFile(terrain, 2)
+                                             : Codec::Collect(write);
+        QVERIFY(!whole.isEmpty());
+        for (const std::size_t chunk : { 1, 7, 4096 }) {
+            Codec::ArraySink sink(chunk);
+            write(sink);
+            sink.Finish();
+            QCOMPARE(sink.Bytes().size(), whole.size());
+            QVERIFY2(sink.Bytes() == whole, qPrintable(QStringLiteral("chunks of %1").arg(chunk)));
+        }
     }
 };
 
