@@ -14,7 +14,9 @@
 #include "FrmCmd.h"
 #include "FrmLoadFile.h"
 #include "Main.h"
+#include "BackgroundWork.h"
 #include "MdlGame.h"
+#include "PatternExchange.h"
 #include "ProgramFolder.h"
 #include "RunTools.h"
 
@@ -87,6 +89,7 @@ public:
     }
     void Push(QString answer) { queue_.push_back(std::move(answer)); }
     bool Empty() const { return queue_.empty(); }
+    void Clear() { queue_.clear(); }
 
 private:
     void Poll()
@@ -142,6 +145,13 @@ long PeakKb()
     return -1;
 }
 
+// What the standard save dialog does with the name it was given.
+void SaveAs(const QString &path)
+{
+    MdlGame::RunInBackground({ QStringLiteral("Enregistrement en cours…"), false },
+        [&](const MdlGame::StopFlag &) { MdlGame::WritePatternFile(path); });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -190,6 +200,16 @@ int main(int argc, char **argv)
         { "Enregistrer, plain", { "plain", "Non", "Non" }, [&] { cmd->CmdSave->click(); } },
         { "Enregistrer, compressed", { "packed", "Non", "Oui" }, [&] { cmd->CmdSave->click(); } },
         { "Enregistrer, BMP", { "picture", "Oui" }, [&] { cmd->CmdSave->click(); } },
+        // The standard save dialog's writing, once a name is chosen (the dialog is not timed).
+        { "Enregistrer sous, RLE", {}, [&] { SaveAs(folder.filePath("soup.rle")); } },
+        { "Enregistrer sous, .cells", {}, [&] { SaveAs(folder.filePath("soup.cells")); } },
+        { "Enregistrer sous, Life 1.06", {}, [&] { SaveAs(folder.filePath("soup.lif")); } },
+        { "(macrocell for the load)", {}, [&] { SaveAs(folder.filePath("soup.mc")); } },
+        { "Charger, RLE", { "soup.rle", "Oui" }, [&] { cmd->CmdLoad->click(); } },
+        { "Charger, .cells", { "soup.cells", "Oui" }, [&] { cmd->CmdLoad->click(); } },
+        { "Charger, Life 1.06", { "soup.lif", "Oui" }, [&] { cmd->CmdLoad->click(); } },
+        { "Charger, macrocell", { "soup.mc", "Oui" }, [&] { cmd->CmdLoad->click(); } },
+        { "Charger, BMP", { "picture.bmp" }, [&] { cmd->CmdLoad->click(); } },
         { "Charger, plain", { "plain.kox" }, [&] { cmd->CmdLoad->click(); } },
         { "Charger, compressed", { "packed.kox" }, [&] { cmd->CmdLoad->click(); } },
         { "Charger, cancelled", { "packed.kox", "Annuler" }, [&] { cmd->CmdLoad->click(); } },
@@ -233,6 +253,7 @@ int main(int argc, char **argv)
             MdlGame::Terrain.Hash() == hashBefore ? ", cells unchanged" : "",
             answers.Empty() ? "" : " (boxes left unanswered)");
         std::fflush(stdout);
+        answers.Clear();
         driver.start();
     });
     driver.start();
