@@ -9,12 +9,12 @@
 // With "soup", the random fill is replaced by a seeded soup made outside the measurement (the
 // literal fill takes half a minute at 32767 x 32767).
 
+#include "BackgroundWork.h"
 #include "BenchSupport.h"
 #include "DesktopScreen.h"
 #include "FrmCmd.h"
 #include "FrmLoadFile.h"
 #include "Main.h"
-#include "BackgroundWork.h"
 #include "MdlGame.h"
 #include "PatternExchange.h"
 #include "ProgramFolder.h"

@@ -112,12 +112,14 @@ void WriteSaveFile(
     Codec::WriteSaveFile(terrain, options.plain ? 1 : 2, out);
 }
 
-void WritePicture(const MdlGame::TerrainArray &terrain, const WriteOptions &, MdlGame::ByteSink &out)
+void WritePicture(
+    const MdlGame::TerrainArray &terrain, const WriteOptions &, MdlGame::ByteSink &out)
 {
     Codec::EncodeBmp(Codec::ExportImage(terrain), out);
 }
 
-void WriteCellList(const MdlGame::TerrainArray &terrain, const WriteOptions &, MdlGame::ByteSink &out)
+void WriteCellList(
+    const MdlGame::TerrainArray &terrain, const WriteOptions &, MdlGame::ByteSink &out)
 {
     Codec::WriteCellList(terrain, out);
 }

@@ -37,8 +37,8 @@ struct Format
         const QString &path, const ReadOptions &options, Codec::MessageSink &sink)>
         read;
     // Puts the file's bytes into out, a chunk at a time.
-    std::function<void(const MdlGame::TerrainArray &terrain, const WriteOptions &options,
-        MdlGame::ByteSink &out)>
+    std::function<void(
+        const MdlGame::TerrainArray &terrain, const WriteOptions &options, MdlGame::ByteSink &out)>
         write;
     bool pattern = false; // takes --size and --at
 };
@@ -54,8 +54,8 @@ const Format &InputFormat(const QString &path);
 const Format *OutputFormat(const QString &path);
 // The bytes of path's format into out, gzip-compressed when the name ends in ".gz". path must
 // have an OutputFormat.
-void Encode(const QString &path, const MdlGame::TerrainArray &terrain,
-    const WriteOptions &options, MdlGame::ByteSink &out);
+void Encode(const QString &path, const MdlGame::TerrainArray &terrain, const WriteOptions &options,
+    MdlGame::ByteSink &out);
 // The output endings, for messages: ".kox, .bmp, .txt".
 QString OutputEndings();
 // One line a format, for --help.

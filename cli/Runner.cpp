@@ -305,8 +305,8 @@ bool WriteOutput(const QString &path, const Files::Produce &produce)
 
 bool Save(const QString &output, const WriteOptions &options)
 {
-    return WriteOutput(output,
-        [&](MdlGame::ByteSink &out) { Encode(output, MdlGame::Terrain, options, out); });
+    return WriteOutput(
+        output, [&](MdlGame::ByteSink &out) { Encode(output, MdlGame::Terrain, options, out); });
 }
 
 // Loads, runs and writes what the options say; the result line last.

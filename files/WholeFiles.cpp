@@ -399,9 +399,7 @@ std::optional<WriteFailure> TryWriteFileAtomically(
 {
     return TryWriteFileAtomically(
         path,
-        [&](MdlGame::ByteSink &sink) {
-            sink.Put(bytes.constData(), std::size_t(bytes.size()));
-        },
+        [&](MdlGame::ByteSink &sink) { sink.Put(bytes.constData(), std::size_t(bytes.size())); },
         links);
 }
 

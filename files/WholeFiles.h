@@ -152,8 +152,7 @@ QString CauseOf(const WriteFailure &failure);
 // The same two, throwing ErrorOf(failure).
 void WriteFileAtomically(
     const QString &path, const QByteArray &bytes, Links links = Links::Replace);
-void WriteFileAtomically(
-    const QString &path, const Produce &produce, Links links = Links::Replace);
+void WriteFileAtomically(const QString &path, const Produce &produce, Links links = Links::Replace);
 void AppendToFile(const QString &path, const QByteArray &bytes);
 
 } // namespace Files

@@ -9,8 +9,8 @@
 
 #include <array>
 #include <charconv>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -172,7 +172,8 @@ void ReadCellList(QIODevice &in)
 
 void WriteCellList(const TerrainArray &terrain, MdlGame::ByteSink &out)
 {
-    Put(out, QByteArray::number(terrain.DimX()) + ',' + QByteArray::number(terrain.DimY()) + "\r\n");
+    Put(out,
+        QByteArray::number(terrain.DimX()) + ',' + QByteArray::number(terrain.DimY()) + "\r\n");
     RowBandReader rows(terrain);
     for (int y = 0; y < terrain.DimY(); ++y) {
         const std::uint8_t *row = rows.Row(y);

@@ -23,10 +23,7 @@ public:
     QByteArray &Bytes() { return bytes_; }
 
 protected:
-    void Take(const char *data, std::size_t size) override
-    {
-        bytes_.append(data, qsizetype(size));
-    }
+    void Take(const char *data, std::size_t size) override { bytes_.append(data, qsizetype(size)); }
 
 private:
     QByteArray bytes_;

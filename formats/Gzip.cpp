@@ -239,8 +239,8 @@ public:
     explicit Impl(MdlGame::ByteSink &out)
         : out_(out)
     {
-        if (deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8,
-                Z_DEFAULT_STRATEGY)
+        if (deflateInit2(
+                &stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY)
             != Z_OK)
             throw std::bad_alloc();
     }

@@ -1,5 +1,5 @@
-#include "PatternFormats.h"
 #include "Collect.h"
+#include "PatternFormats.h"
 #include "RowScan.h"
 #include "TextLines.h"
 

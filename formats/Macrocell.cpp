@@ -1,5 +1,5 @@
-#include "PatternFormats.h"
 #include "Collect.h"
+#include "PatternFormats.h"
 #include "RowScan.h"
 #include "RuleNames.h"
 #include "TextLines.h"
@@ -108,9 +108,8 @@ public:
         words_.push_back(node.children[2] | std::uint64_t(node.children[3]) << 32);
         if (node.level <= SmallLevel) {
             const Box &box = node.box;
-            words_.push_back(box.Empty()
-                    ? EmptySmallBox
-                    : std::uint64_t(box.minX) | std::uint64_t(box.minY) << 16
+            words_.push_back(box.Empty() ? EmptySmallBox
+                                         : std::uint64_t(box.minX) | std::uint64_t(box.minY) << 16
                         | std::uint64_t(box.maxX) << 32 | std::uint64_t(box.maxY) << 48);
         } else {
             words_.push_back(big_.size());
@@ -435,7 +434,7 @@ public:
     // The key's number (the first key's is first), and whether it is new.
     std::pair<std::uint32_t, bool> Find(const Key &key, std::uint32_t first)
     {
-        for (std::size_t slot = Hash {}(key) & mask_;; slot = (slot + 1) & mask_) {
+        for (std::size_t slot = Hash {}(key)&mask_;; slot = (slot + 1) & mask_) {
             const std::uint32_t index = slots_[slot];
             if (index == 0) {
                 keys_.push_back(key);
@@ -520,8 +519,8 @@ void WriteMacrocell(const MdlGame::TerrainArray &terrain, MdlGame::ByteSink &out
     for (int k = LeafLevel + 1; k <= level; ++k) {
         const int next = side / 2;
         std::vector<std::uint32_t> parents(std::size_t(next) * std::size_t(next));
-        const std::size_t below
-            = std::size_t(std::count_if(grid.begin(), grid.end(), [](std::uint32_t n) { return n != 0; }));
+        const std::size_t below = std::size_t(
+            std::count_if(grid.begin(), grid.end(), [](std::uint32_t n) { return n != 0; }));
         Numbering<Quad, QuadHash> numbers(std::min(parents.size(), below));
         const std::uint32_t first = count + 1;
         for (int y = 0; y < next; ++y)

@@ -1,7 +1,7 @@
 #include "Pattern.h"
-#include "PatternFormats.h"
 #include "Collect.h"
 #include "Gzip.h"
+#include "PatternFormats.h"
 #include "TextLines.h"
 
 #include <algorithm>
@@ -53,7 +53,8 @@ MdlGame::TerrainArray Place(const Pattern &pattern, const Placement &placement)
         = placement.at ? placement.at->x : HalfRoundedDown(size.width - pattern.box.width);
     const std::int64_t top
         = placement.at ? placement.at->y : HalfRoundedDown(size.height - pattern.box.height);
-    if (const std::optional<Run> run = pattern.cells.FirstOutside(left, top, size.width, size.height)) {
+    if (const std::optional<Run> run
+        = pattern.cells.FirstOutside(left, top, size.width, size.height)) {
         const std::int64_t x = run->x, y = run->y;
         const std::int64_t outX
             = x < 0 || y < 0 || y >= size.height ? x : std::max<std::int64_t>(x, size.width);

@@ -71,9 +71,8 @@ public:
         while (x < end) {
             const std::int64_t tileEnd = std::min(end, (x / Side + 1) * Side);
             const int from = int(x % Side), count = int(tileEnd - x);
-            const std::uint64_t bits = count == Side
-                ? ~std::uint64_t(0)
-                : ((std::uint64_t(1) << count) - 1) << from;
+            const std::uint64_t bits
+                = count == Side ? ~std::uint64_t(0) : ((std::uint64_t(1) << count) - 1) << from;
             Tile(x / Side, y / Side)[std::size_t(y % Side)] |= bits;
             x = tileEnd;
         }
@@ -100,7 +99,8 @@ public:
         const std::int64_t a = -left - originX_, b = width - left - originX_;
         const std::int64_t c = -top - originY_, d = height - top - originY_;
         const First *best = nullptr;
-        const auto scan = [&](const std::vector<First> &firsts, std::int64_t from, std::int64_t to) {
+        const auto scan = [&](const std::vector<First> &firsts, std::int64_t from,
+                              std::int64_t to) {
             const std::int64_t end = std::min<std::int64_t>(to, GridCells);
             for (std::int64_t i = std::max<std::int64_t>(from, 0); i < end; ++i) {
                 const First &first = firsts[std::size_t(i)];

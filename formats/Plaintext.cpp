@@ -1,5 +1,5 @@
-#include "PatternFormats.h"
 #include "Collect.h"
+#include "PatternFormats.h"
 #include "RowScan.h"
 #include "TextLines.h"
 
@@ -77,7 +77,8 @@ Pattern ReadPlaintext(QByteArrayView bytes)
 void WritePlaintext(const MdlGame::TerrainArray &terrain, MdlGame::ByteSink &out)
 {
     const int dimX = terrain.DimX(), dimY = terrain.DimY();
-    Codec::Put(out, QStringLiteral("!Jeu de la vie, terrain de %1 x %2\n").arg(dimX).arg(dimY).toUtf8());
+    Codec::Put(
+        out, QStringLiteral("!Jeu de la vie, terrain de %1 x %2\n").arg(dimX).arg(dimY).toUtf8());
     Detail::ForEachRow(terrain, [&](int, const std::uint8_t *row) {
         // A row at a time: each cell's byte, 0 or 1, picks its character.
         char *line = out.Room(std::size_t(dimX) + 1);

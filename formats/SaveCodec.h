@@ -4,8 +4,8 @@
 // one bit per cell) or compressed (version 2, runs of at most eight cells as 4-bit digits).
 
 #include "BoxIcon.h"
-#include "ByteSink.h"
 #include "ByteRange.h"
+#include "ByteSink.h"
 #include "Terrain.h"
 
 #include <QByteArray>

@@ -51,8 +51,8 @@ bool SamePattern(const Patterns::Pattern &a, const Patterns::Pattern &b)
         || (a.plane && !sameSize(*a.plane, *b.plane)) || a.cells.Dense() != b.cells.Dense())
         return false;
     const std::vector<Patterns::Run> p = RunsOf(a), q = RunsOf(b);
-    return std::equal(p.begin(), p.end(), q.begin(), q.end(),
-        [](const Patterns::Run &r, const Patterns::Run &s) {
+    return std::equal(
+        p.begin(), p.end(), q.begin(), q.end(), [](const Patterns::Run &r, const Patterns::Run &s) {
             return r.x == s.x && r.y == s.y && r.length == s.length;
         });
 }

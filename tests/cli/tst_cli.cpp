@@ -366,7 +366,9 @@ private slots:
         QCOMPARE(out.read(15), QByteArray("6000,6000\r\n0,0\r"));
         QVERIFY(out.seek(out.size() - 11));
         QCOMPARE(out.readAll(), QByteArray("5999,5999\r\n"));
-        QVERIFY(QDir(dir.path()).entryList({ ".jeudelavie-tmp-*" }, QDir::Hidden | QDir::Files).isEmpty());
+        QVERIFY(QDir(dir.path())
+                    .entryList({ ".jeudelavie-tmp-*" }, QDir::Hidden | QDir::Files)
+                    .isEmpty());
 #endif
     }
 

@@ -7,8 +7,8 @@
 
 #include <QTest>
 
-#include <random>
 #include <algorithm>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -57,7 +57,8 @@ std::vector<Run> RandomRuns(std::mt19937 &random, int count, int x0, int y0, int
     std::vector<Run> runs;
     for (int i = 0; i < count; ++i) {
         const int length = 1 + int(random() % 3);
-        if (!runs.empty() && random() % 4 == 0 && runs.back().x + runs.back().length + length <= x0 + width) {
+        if (!runs.empty() && random() % 4 == 0
+            && runs.back().x + runs.back().length + length <= x0 + width) {
             runs.push_back({ runs.back().x + runs.back().length, runs.back().y, length });
             continue;
         }
@@ -149,7 +150,8 @@ private slots:
 
         // Added at a corner that is no multiple of 64, onto cells already there.
         const int left = 37 - boxX, top = 5 - boxY;
-        const int dimX = std::min(width + 80, MaxDimension), dimY = std::min(height + 9, MaxDimension);
+        const int dimX = std::min(width + 80, MaxDimension),
+                  dimY = std::min(height + 9, MaxDimension);
         if (width + 80 > MaxDimension || height + 9 > MaxDimension)
             return; // the largest boxes fit no such terrain; the cells and limits are checked
         TerrainArray byRuns = Soup(dimX, dimY, 7), byWords = Soup(dimX, dimY, 7);
@@ -200,10 +202,14 @@ private slots:
     {
         QTest::addColumn<QString>("size");
         QTest::addColumn<QString>("at");
-        QTest::newRow("cut on the right") << "1500x1600" << "0,0";
-        QTest::newRow("cut at the bottom") << "1600x1500" << "0,0";
-        QTest::newRow("cut on the left") << "1600x1600" << "-20,0";
-        QTest::newRow("cut at the top") << "1600x1600" << "0,-30";
+        QTest::newRow("cut on the right") << "1500x1600"
+                                          << "0,0";
+        QTest::newRow("cut at the bottom") << "1600x1500"
+                                           << "0,0";
+        QTest::newRow("cut on the left") << "1600x1600"
+                                         << "-20,0";
+        QTest::newRow("cut at the top") << "1600x1600"
+                                        << "0,-30";
     }
     void firstCellOutsideInFileOrder()
     {
