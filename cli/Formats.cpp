@@ -38,7 +38,10 @@ Codec::ReadResult ReadSaveFile(const QString &path, const ReadOptions &, Codec::
 {
     const QByteArray bytes
         = Files::ReadInput(path, Codec::SaveFileHeaderSize, ByHeader(Codec::SaveFileExtent));
-    return Codec::ReadSaveFile(Patterns::GunzipIfCompressed(bytes), sink);
+    // Read where they are unless compressed: a copy would hold the file twice.
+    if (Patterns::IsGzip(bytes))
+        return Codec::ReadSaveFile(Patterns::Gunzip(bytes), sink);
+    return Codec::ReadSaveFile(bytes, sink);
 }
 
 // A name that tells nothing: a save file by its signature, else a pattern by its first lines.

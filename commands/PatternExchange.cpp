@@ -159,6 +159,9 @@ bool OpenPatternFile(const QString &path)
     if (CommandInProgress())
         return false;
     CommandScope scope;
+    // As for a load: the plane of two generations back only saves work at the next step, so it
+    // goes now, leaving room for the pattern while the terrain shown stays whole.
+    Terrain.DiscardSpare();
     try {
         Patterns::Pattern pattern;
         const BackgroundTask task { QStringLiteral("Chargement en cours…"), true };

@@ -71,7 +71,7 @@ public:
         ++size_;
     }
     T operator[](std::size_t i) const { return blocks_[i / Block][i % Block]; }
-    std::size_t size() const { return size_; }
+    T &back() { return blocks_.back()[(size_ - 1) % Block]; }
 
 private:
     static constexpr std::size_t Block = std::size_t(1) << 16;
@@ -80,56 +80,59 @@ private:
 };
 
 // The nodes as read, in as few bytes as each needs: a leaf its 64 cells (its box comes from
-// them), a branch its four children and its box, in 16-bit coordinates up to level 16, else in
-// a side table. A 32767 x 32767 soup's 22 million nodes take under 400 MB instead of 1.4 GB.
+// them), a branch its four children, its level and its box, in 16-bit coordinates up to level
+// 16, else in a side table. Which nodes are leaves is one bit each, counted per 64, so that a
+// node's place among the leaves or the branches is found without an index per node: a 32767 x
+// 32767 soup's 22 million nodes take under 300 MB instead of 1.4 GB.
 class Nodes
 {
 public:
-    Nodes()
-    {
-        levels_.push_back(0); // node 0: empty, of whatever level its parent needs
-        at_.push_back(0);
-        words_.push_back(0);
-    }
-    std::size_t size() const { return levels_.size(); }
-    int Level(std::size_t n) const { return levels_[n]; }
+    Nodes() { Add(Node {}); } // node 0: empty, of whatever level its parent needs
+
+    std::size_t size() const { return size_; }
+    int Level(std::size_t n) const { return IsLeaf(n) ? LeafLevel : levels_[BranchIndex(n)]; }
 
     void Add(const Node &node)
     {
-        if (words_.size() > std::numeric_limits<std::uint32_t>::max() - 3)
-            throw std::bad_alloc();
-        levels_.push_back(std::uint8_t(node.level));
-        at_.push_back(std::uint32_t(words_.size()));
+        if (size_ % 64 == 0) {
+            leafBits_.push_back(0);
+            leavesBefore_.push_back(std::uint32_t(leafCount_));
+        }
         if (node.level == LeafLevel) {
-            words_.push_back(node.rows);
-            return;
-        }
-        words_.push_back(node.children[0] | std::uint64_t(node.children[1]) << 32);
-        words_.push_back(node.children[2] | std::uint64_t(node.children[3]) << 32);
-        if (node.level <= SmallLevel) {
-            const Box &box = node.box;
-            words_.push_back(box.Empty() ? EmptySmallBox
-                                         : std::uint64_t(box.minX) | std::uint64_t(box.minY) << 16
-                        | std::uint64_t(box.maxX) << 32 | std::uint64_t(box.maxY) << 48);
+            leafBits_.back() |= std::uint64_t(1) << (size_ % 64);
+            leaves_.push_back(node.rows);
+            ++leafCount_;
         } else {
-            words_.push_back(big_.size());
-            big_.push_back(node.box);
+            levels_.push_back(std::uint8_t(node.level));
+            branches_.push_back(node.children[0] | std::uint64_t(node.children[1]) << 32);
+            branches_.push_back(node.children[2] | std::uint64_t(node.children[3]) << 32);
+            const Box &box = node.box;
+            if (node.level > SmallLevel) {
+                branches_.push_back(big_.size());
+                big_.push_back(box);
+            } else if (box.Empty()) {
+                branches_.push_back(EmptySmallBox);
+            } else {
+                branches_.push_back(std::uint64_t(box.minX) | std::uint64_t(box.minY) << 16
+                    | std::uint64_t(box.maxX) << 32 | std::uint64_t(box.maxY) << 48);
+            }
         }
+        ++size_;
     }
 
     Node operator[](std::size_t n) const
     {
         Node node;
-        node.level = levels_[n];
-        if (n == 0)
-            return node;
-        const std::size_t at = at_[n];
-        if (node.level == LeafLevel) {
-            node.rows = words_[at];
+        if (IsLeaf(n)) {
+            node.level = LeafLevel;
+            node.rows = leaves_[LeafIndex(n)];
             node.box = LeafBox(node.rows);
             return node;
         }
-        const std::uint64_t first = words_[at], second = words_[at + 1], box = words_[at + 2];
+        const std::size_t branch = BranchIndex(n);
+        node.level = levels_[branch];
+        const std::uint64_t first = branches_[3 * branch], second = branches_[3 * branch + 1];
+        const std::uint64_t box = branches_[3 * branch + 2];
         node.children = { std::uint32_t(first), std::uint32_t(first >> 32), std::uint32_t(second),
             std::uint32_t(second >> 32) };
         if (node.level > SmallLevel)
@@ -155,10 +158,22 @@ private:
     static constexpr int SmallLevel = 16;
     static constexpr std::uint64_t EmptySmallBox = 0xFFFF; // minX 65535 past maxX 0
 
-    Blocks<std::uint8_t> levels_;
-    Blocks<std::uint32_t> at_; // where each node's words begin
-    Blocks<std::uint64_t> words_;
+    bool IsLeaf(std::size_t n) const { return leafBits_[n / 64] >> (n % 64) & 1; }
+    std::size_t LeafIndex(std::size_t n) const
+    {
+        const std::uint64_t before = leafBits_[n / 64] & ((std::uint64_t(1) << (n % 64)) - 1);
+        return leavesBefore_[n / 64] + std::size_t(std::popcount(before));
+    }
+    std::size_t BranchIndex(std::size_t n) const { return n - LeafIndex(n); }
+
+    Blocks<std::uint64_t> leafBits_; // bit n % 64 of word n / 64: node n is a leaf
+    Blocks<std::uint32_t> leavesBefore_; // per word of leafBits_: the leaves before it
+    Blocks<std::uint64_t> leaves_; // a leaf's rows
+    Blocks<std::uint8_t> levels_; // per branch
+    Blocks<std::uint64_t> branches_; // per branch: children 0 and 1, children 2 and 3, the box
     std::vector<Box> big_;
+    std::size_t size_ = 0;
+    std::size_t leafCount_ = 0;
 };
 
 Node ReadLeaf(QByteArrayView line, qint64 lineNumber)
