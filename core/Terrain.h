@@ -155,6 +155,12 @@ public:
         ++tilePop_[current_ ^ 1][Tile(x >> 6, y >> 6)];
         ++live_[current_ ^ 1];
     }
+    // Rows of bits into the spare plane, as WriteRows writes the current one, for a pattern
+    // placed there while the terrain is shown.
+    void SpareWriteRows(int wy, const std::uint64_t *rows, std::size_t stride)
+    {
+        live_[current_ ^ 1] += StoreRows(wy, rows, stride, current_ ^ 1);
+    }
     void CommitSpare();
     void DiscardSpare();
 
