@@ -123,7 +123,32 @@ Patterns::Size LandingSize(const Patterns::Pattern &pattern, Patterns::Size curr
     return needed;
 }
 
-bool LandPattern(const Patterns::Pattern &pattern)
+namespace {
+
+std::int64_t LandingLeft(const Patterns::Pattern &pattern, Patterns::Size size)
+{
+    return (size.width - pattern.box.width) / 2;
+}
+
+std::int64_t LandingTop(const Patterns::Pattern &pattern, Patterns::Size size)
+{
+    return (size.height - pattern.box.height) / 2;
+}
+
+// A large pattern that lands in a terrain of the present size is placed into the terrain's
+// spare plane off the interface thread, while the terrain is still shown; true when it was.
+bool PlaceInSpare(const Patterns::Pattern &pattern)
+{
+    const Patterns::Size size = LandingSize(pattern, { Terrain.DimX(), Terrain.DimY() });
+    if (!pattern.cells.Dense() || size.width != Terrain.DimX() || size.height != Terrain.DimY()
+        || pattern.box.width > size.width || pattern.box.height > size.height)
+        return false;
+    pattern.cells.PlaceInSpare(Terrain, LandingLeft(pattern, size), LandingTop(pattern, size));
+    return true;
+}
+
+// LandPattern, the pattern already in the spare plane when placed is true.
+bool Land(const Patterns::Pattern &pattern, bool placed)
 {
     const Patterns::Size size = LandingSize(pattern, { Terrain.DimX(), Terrain.DimY() });
     if (pattern.box.width > size.width || pattern.box.height > size.height)
@@ -135,23 +160,36 @@ bool LandPattern(const Patterns::Pattern &pattern)
                                .arg(size.height));
     if (!BeginEdit())
         return false;
-    if (size.width != Terrain.DimX() || size.height != Terrain.DimY()) {
-        try {
-            ResizeTerrain(size.width, size.height);
-        } catch (const std::bad_alloc &) {
-            throw PatternError(QStringLiteral("mémoire insuffisante pour un terrain de %1 x %2.")
-                                   .arg(size.width)
-                                   .arg(size.height));
+    const std::int64_t left = LandingLeft(pattern, size), top = LandingTop(pattern, size);
+    if (placed) {
+        // The pattern's plane becomes the terrain; the cells before it go with the other.
+        Terrain.CommitSpare();
+        Terrain.DiscardSpare();
+        GenerationCount = 0;
+    } else {
+        if (size.width != Terrain.DimX() || size.height != Terrain.DimY()) {
+            try {
+                ResizeTerrain(size.width, size.height);
+            } catch (const std::bad_alloc &) {
+                throw PatternError(QStringLiteral("mémoire insuffisante pour un terrain de %1 x %2.")
+                                       .arg(size.width)
+                                       .arg(size.height));
+            }
         }
+        ClearTerrain();
+        AddCells(pattern, left, top);
     }
-    ClearTerrain();
-    const std::int64_t left = (size.width - pattern.box.width) / 2;
-    const std::int64_t top = (size.height - pattern.box.height) / 2;
-    AddCells(pattern, left, top);
     CurrentHost().CentreZoomArea(left + pattern.box.width / 2, top + pattern.box.height / 2);
     RefreshViews();
     ShowCounters();
     return true;
+}
+
+} // namespace
+
+bool LandPattern(const Patterns::Pattern &pattern)
+{
+    return Land(pattern, false);
 }
 
 bool OpenPatternFile(const QString &path)
@@ -162,6 +200,18 @@ bool OpenPatternFile(const QString &path)
     // As for a load: the plane of two generations back only saves work at the next step, so it
     // goes now, leaving room for the pattern while the terrain shown stays whole.
     Terrain.DiscardSpare();
+    // Whatever ends the command before the pattern lands, a pattern placed in the spare plane
+    // goes again.
+    bool placed = false;
+    struct SpareGuard
+    {
+        bool &placed;
+        ~SpareGuard()
+        {
+            if (placed)
+                Terrain.DiscardSpare();
+        }
+    } guard { placed };
     try {
         Patterns::Pattern pattern;
         const BackgroundTask task { QStringLiteral("Chargement en cours…"), true };
@@ -169,10 +219,12 @@ bool OpenPatternFile(const QString &path)
         if (!RunInBackground(task, [&](const StopFlag &stop) {
                 Files::InputFile file(path, Files::Sources::RegularFiles);
                 pattern = Patterns::ReadPatternFile(path, file, &stop);
+                placed = PlaceInSpare(pattern);
             }))
             return false;
-        if (!LandPattern(pattern))
+        if (!Land(pattern, placed))
             return false;
+        placed = false;
     } catch (const PatternError &error) {
         Refuse(path, error.Message());
         return false;

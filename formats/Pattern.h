@@ -86,12 +86,19 @@ public:
     // Makes the cells, moved by (left, top), alive in terrain (which must hold them all); the
     // others keep their state. A word-row at a time, copying words, not cells.
     void AddTo(MdlGame::TerrainArray &terrain, std::int64_t left, std::int64_t top) const;
+    // The same into the terrain's spare plane, which must have no live cell, while other
+    // threads read the terrain; only for the dense form.
+    void PlaceInSpare(MdlGame::TerrainArray &terrain, std::int64_t left, std::int64_t top) const;
     // Every run of live cells, in reading order while they are runs, else row by row from the
     // top (adjacent runs of the reading order joined).
     void ForEachRun(const std::function<void(const Run &)> &visit) const;
 
 private:
     class Tiles;
+    // ORs the rows of word-row wy of the cells, moved by (left, top), into band (RowWords()
+    // words a row).
+    void OrRows(const MdlGame::TerrainArray &terrain, int wy, std::int64_t left, std::int64_t top,
+        std::uint64_t *band) const;
 
     std::vector<Run> runs_;
     std::unique_ptr<Tiles> tiles_;

@@ -274,6 +274,33 @@ std::optional<Run> Cells::FirstOutside(
     return std::nullopt;
 }
 
+void Cells::OrRows(const MdlGame::TerrainArray &terrain, int wy, std::int64_t left,
+    std::int64_t top, std::uint64_t *band) const
+{
+    const std::size_t stride = std::size_t(terrain.RowWords());
+    const std::int64_t firstTile = TileOf(minX_) - TileOf(tiles_->OriginX());
+    const std::int64_t lastTile = TileOf(maxX_) - TileOf(tiles_->OriginX());
+    for (int r = 0; r < terrain.RowsIn(wy); ++r) {
+        const std::int64_t y = std::int64_t(Side) * wy + r - top;
+        if (y < minY_ || y > maxY_)
+            continue;
+        std::uint64_t *row = band + std::size_t(r) * stride;
+        for (std::int64_t tx = firstTile; tx <= lastTile; ++tx) {
+            const std::uint64_t *word = tiles_->Word(tx, y - tiles_->OriginY());
+            if (!word || !*word)
+                continue;
+            // The tile's first column lands at terrain column at: split over two words.
+            const std::int64_t at = tiles_->OriginX() + tx * Side + left;
+            const std::int64_t index = TileOf(at);
+            const int shift = int(at - index * Side);
+            if (index >= 0 && index < std::int64_t(stride))
+                row[index] |= *word << shift;
+            if (shift > 0 && index + 1 >= 0 && index + 1 < std::int64_t(stride))
+                row[index + 1] |= *word >> (Side - shift);
+        }
+    }
+}
+
 void Cells::AddTo(MdlGame::TerrainArray &terrain, std::int64_t left, std::int64_t top) const
 {
     left += dx_;
@@ -286,8 +313,6 @@ void Cells::AddTo(MdlGame::TerrainArray &terrain, std::int64_t left, std::int64_
     }
     const std::size_t stride = std::size_t(terrain.RowWords());
     std::vector<std::uint64_t> band(stride * Side);
-    const std::int64_t firstTile = TileOf(minX_) - TileOf(tiles_->OriginX());
-    const std::int64_t lastTile = TileOf(maxX_) - TileOf(tiles_->OriginX());
     for (int wy = int((minY_ + top) / Side); wy <= int((maxY_ + top) / Side); ++wy) {
         bool alive = false;
         for (int tx = 0; tx < terrain.TileColumns() && !alive; ++tx)
@@ -296,26 +321,21 @@ void Cells::AddTo(MdlGame::TerrainArray &terrain, std::int64_t left, std::int64_
             terrain.ReadRows(wy, band.data(), stride);
         else
             std::fill(band.begin(), band.end(), std::uint64_t(0));
-        for (int r = 0; r < terrain.RowsIn(wy); ++r) {
-            const std::int64_t y = std::int64_t(Side) * wy + r - top;
-            if (y < minY_ || y > maxY_)
-                continue;
-            std::uint64_t *row = band.data() + std::size_t(r) * stride;
-            for (std::int64_t tx = firstTile; tx <= lastTile; ++tx) {
-                const std::uint64_t *word = tiles_->Word(tx, y - tiles_->OriginY());
-                if (!word || !*word)
-                    continue;
-                // The tile's first column lands at terrain column at: split over two words.
-                const std::int64_t at = tiles_->OriginX() + tx * Side + left;
-                const std::int64_t index = TileOf(at);
-                const int shift = int(at - index * Side);
-                if (index >= 0 && index < std::int64_t(stride))
-                    row[index] |= *word << shift;
-                if (shift > 0 && index + 1 >= 0 && index + 1 < std::int64_t(stride))
-                    row[index + 1] |= *word >> (Side - shift);
-            }
-        }
+        OrRows(terrain, wy, left, top, band.data());
         terrain.WriteRows(wy, band.data(), stride);
+    }
+}
+
+void Cells::PlaceInSpare(MdlGame::TerrainArray &terrain, std::int64_t left, std::int64_t top) const
+{
+    left += dx_;
+    top += dy_;
+    const std::size_t stride = std::size_t(terrain.RowWords());
+    std::vector<std::uint64_t> band(stride * Side);
+    for (int wy = int((minY_ + top) / Side); wy <= int((maxY_ + top) / Side); ++wy) {
+        std::fill(band.begin(), band.end(), std::uint64_t(0));
+        OrRows(terrain, wy, left, top, band.data());
+        terrain.SpareWriteRows(wy, band.data(), stride);
     }
 }
 

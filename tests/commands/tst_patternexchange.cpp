@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
+#include <random>
 
 using namespace CommandsTest;
 
@@ -36,8 +37,10 @@ public:
     void SwitchTimer1Off() override { ++timerOff; }
     MdlGame::CellRect ZoomCells() override { return zoom; }
     void CentreZoomArea(std::int64_t x, std::int64_t y) override { centre = QPoint(int(x), int(y)); }
+    bool RecordEdit() override { return acceptEdit; }
 
     MdlGame::CellRect zoom { 0, 0, 32, 32 };
+    bool acceptEdit = true;
     std::int64_t shownCount = -1;
     std::int64_t shownGeneration = -1;
     int timerOff = 0;
@@ -53,6 +56,28 @@ QString LiveCells()
             if (MdlGame::Terrain.Get(x, y))
                 cells << QStringLiteral("%1,%2").arg(x).arg(y);
     return cells.join(' ');
+}
+
+MdlGame::TerrainArray Soup(int width, int height, unsigned seed)
+{
+    MdlGame::TerrainArray terrain(width, height);
+    std::mt19937 random(seed);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (random() % 4 == 0)
+                terrain.Set(x, y, true);
+    return terrain;
+}
+
+bool SameCells(const MdlGame::TerrainArray &a, const MdlGame::TerrainArray &b)
+{
+    if (a.DimX() != b.DimX() || a.DimY() != b.DimY() || a.LiveCount() != b.LiveCount())
+        return false;
+    for (int wy = 0; wy < a.WordRows(); ++wy)
+        for (int x = 0; x < a.DimX(); ++x)
+            if (a.Word(x, wy) != b.Word(x, wy))
+                return false;
+    return true;
 }
 
 QString Size()
@@ -187,6 +212,45 @@ private slots:
             QCOMPARE(host.shownGeneration, std::int64_t(0));
             QCOMPARE(host.centre, QPoint(65, 65));
             QCOMPARE(host.timerOff, 1);
+        }
+    }
+
+    // A pattern large enough to be read as bits lands as any other: placed beside the terrain
+    // shown when the size stays, in a new terrain otherwise, and not at all when the edit is
+    // declined; the generations after it are those of its cells.
+    void largePatternLands_data()
+    {
+        QTest::addColumn<int>("side"); // of the terrain before
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("the size it has") << 2400 << true;
+        QTest::newRow("another size") << 100 << true;
+        QTest::newRow("the size it has, the edit declined") << 2400 << false;
+    }
+    void largePatternLands()
+    {
+        QFETCH(int, side);
+        QFETCH(bool, accept);
+        const MdlGame::TerrainArray soup = Soup(2400, 2400, 1);
+        ProgramDirectory dir;
+        dir.Write("soup.rle", Patterns::WriteRle(soup)); // its bounded plane: 2400 x 2400
+        MdlGame::ResizeTerrain(side, side);
+        MdlGame::Terrain = Soup(side, side, 2);
+        MdlGame::Terrain.Step(1);
+        MdlGame::Terrain.Step(1); // both planes hold cells
+        const MdlGame::TerrainArray before = MdlGame::Terrain.Copy();
+        ExchangeHost host;
+        host.acceptEdit = accept;
+        Boxes driver;
+        driver.Arm();
+        QCOMPARE(MdlGame::OpenFile(dir.File("soup.rle")), accept);
+        QCOMPARE(driver.Seen().size(), 0);
+        MdlGame::TerrainArray expected = (accept ? soup : before).Copy();
+        QVERIFY(SameCells(MdlGame::Terrain, expected));
+        QCOMPARE(MdlGame::GenerationCount, std::int64_t(accept ? 0 : 42));
+        for (int step = 0; step < 3; ++step) {
+            MdlGame::Terrain.Step(1);
+            expected.Step(1);
+            QVERIFY2(SameCells(MdlGame::Terrain, expected), qPrintable(QString::number(step)));
         }
     }
 
