@@ -220,6 +220,8 @@ bool OpenPatternFile(const QString &path)
                 Files::InputFile file(path, Files::Sources::RegularFiles);
                 pattern = Patterns::ReadPatternFile(path, file, &stop);
                 placed = PlaceInSpare(pattern);
+                if (placed)
+                    pattern.cells = {}; // in the spare plane now: its box is all that is left to use
             }))
             return false;
         if (!Land(pattern, placed))
