@@ -78,6 +78,9 @@ struct RunAnalysis
     void Settle(Settling found)
     {
         settled = found;
+        // Nothing asks for the terrain's hash again before the next run, whose first
+        // observation turns the hashes back on.
+        Terrain.SetHashing(false);
         LetGoOfCopy();
         CurrentHost().SettlingChanged();
     }

@@ -17,19 +17,17 @@ void PopulationSeries::Clear()
     ++revision_;
 }
 
-void PopulationSeries::AddBucket(std::int64_t generation, std::int64_t live)
+void PopulationSeries::AddRest(std::int64_t generation, std::int64_t live)
 {
     ++revision_;
     if (buckets_.empty()) {
-        buckets_.push_back({ generation, generation, live, live, live });
-        tailEnd_ = generation + Span();
+        NewBucket(generation, live);
         return;
     }
-    // Add took the generations that fall into the last bucket.
     if (generation <= buckets_.back().last)
         return;
-    if (buckets_.size() == maxBuckets_)
-        Halve();
+    // Add took the generations with room for them.
+    Halve();
     const std::int64_t origin = buckets_.front().first;
     // After halving the generation may fall into the (now wider) last bucket.
     tailEnd_ = origin + (((buckets_.back().first - origin) >> spanShift_) + 1) * Span();
@@ -37,8 +35,7 @@ void PopulationSeries::AddBucket(std::int64_t generation, std::int64_t live)
         Add(generation, live);
         return;
     }
-    buckets_.push_back({ generation, generation, live, live, live });
-    tailEnd_ = origin + (((generation - origin) >> spanShift_) + 1) * Span();
+    NewBucket(generation, live);
 }
 
 // Doubles the span: buckets 2k and 2k + 1 of the old span become bucket k.

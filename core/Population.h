@@ -31,17 +31,24 @@ public:
     // empty terrain after a die-out count their generation from 0 again).
     void Add(std::int64_t generation, std::int64_t live)
     {
-        // Once per generation: inline while the generation falls into the last bucket.
-        if (!buckets_.empty() && generation > buckets_.back().last && generation < tailEnd_) {
-            ++revision_;
-            Bucket &tail = buckets_.back();
-            tail.last = generation;
-            tail.min = std::min(tail.min, live);
-            tail.max = std::max(tail.max, live);
-            tail.lastLive = live;
-            return;
+        // Once per generation: inline, unless the buckets are to be halved.
+        if (!buckets_.empty() && generation > buckets_.back().last) {
+            if (generation < tailEnd_) {
+                ++revision_;
+                Bucket &tail = buckets_.back();
+                tail.last = generation;
+                tail.min = std::min(tail.min, live);
+                tail.max = std::max(tail.max, live);
+                tail.lastLive = live;
+                return;
+            }
+            if (buckets_.size() < maxBuckets_) {
+                ++revision_;
+                NewBucket(generation, live);
+                return;
+            }
         }
-        AddBucket(generation, live);
+        AddRest(generation, live);
     }
 
     const std::vector<Bucket> &Buckets() const { return buckets_; }
@@ -54,7 +61,13 @@ public:
     std::uint64_t Revision() const { return revision_; }
 
 private:
-    void AddBucket(std::int64_t generation, std::int64_t live);
+    void NewBucket(std::int64_t generation, std::int64_t live)
+    {
+        buckets_.push_back({ generation, generation, live, live, live });
+        const std::int64_t origin = buckets_.front().first;
+        tailEnd_ = origin + (((generation - origin) >> spanShift_) + 1) * Span();
+    }
+    void AddRest(std::int64_t generation, std::int64_t live);
     void Halve();
 
     std::size_t maxBuckets_;

@@ -4,10 +4,7 @@
 
 namespace MdlGame {
 
-SettlingDetector::SettlingDetector()
-    : table_(TableSize, 0)
-{
-}
+SettlingDetector::SettlingDetector() = default;
 
 void SettlingDetector::Restart()
 {
@@ -32,7 +29,7 @@ SettlingDetector::Ask SettlingDetector::Observe(
         last_ = generation - 1;
     }
     if (last_ - first_ + 1 == std::int64_t(Window))
-        Forget(At(first_++));
+        Forget(first_++);
 
     Ask ask = Ask::Nothing;
     if (candidate_) {
@@ -43,10 +40,9 @@ SettlingDetector::Ask SettlingDetector::Observe(
         else if (generation == candidate_->compareAt)
             ask = Ask::CompareSnapshot;
     }
-    const Entry entry { hash, live, generation };
-    ring_[std::size_t(generation) & (RingSize - 1)] = entry;
+    ring_[RingIndex(generation)] = { hash, live };
     last_ = generation;
-    const std::optional<std::int64_t> seen = Remember(entry);
+    const std::optional<std::int64_t> seen = Remember(generation);
     if (!candidate_ && seen) {
         const auto period = std::int32_t(generation - *seen);
         candidate_ = Candidate { { *seen, period }, generation + period };
@@ -64,36 +60,39 @@ void SettlingDetector::Compared(bool equal)
     candidate_.reset();
 }
 
-// One probe: the latest generation with the entry's hash and live count, if the ring holds
-// one, which the entry then replaces in the table.
-std::optional<std::int64_t> SettlingDetector::Remember(const Entry &entry)
+// One probe: the latest generation with the same hash and live count as this one, if the ring
+// holds one, which this one then replaces in the table.
+std::optional<std::int64_t> SettlingDetector::Remember(std::int64_t generation)
 {
+    const std::size_t index = RingIndex(generation);
+    const Entry &entry = ring_[index];
     for (std::size_t i = Slot(entry.hash);; i = (i + 1) & (TableSize - 1)) {
         if (table_[i] == 0) {
-            table_[i] = entry.generation + 1;
+            table_[i] = std::uint16_t(index + 1);
             return std::nullopt;
         }
-        const Entry &held = At(table_[i] - 1);
+        const std::size_t heldIndex = table_[i] - 1u;
+        const Entry &held = ring_[heldIndex];
         if (held.hash == entry.hash && held.live == entry.live) {
-            const std::int64_t seen = held.generation;
-            table_[i] = entry.generation + 1;
-            return seen;
+            table_[i] = std::uint16_t(index + 1);
+            return GenerationAt(heldIndex);
         }
     }
 }
 
 // Removes the oldest generation of the ring from the table when it is still the latest of its
 // hash there, closing the gap so that no probe sequence breaks.
-void SettlingDetector::Forget(const Entry &entry)
+void SettlingDetector::Forget(std::int64_t generation)
 {
-    std::size_t hole = Slot(entry.hash);
-    while (table_[hole] != entry.generation + 1) {
+    const std::uint16_t held = std::uint16_t(RingIndex(generation) + 1);
+    std::size_t hole = Slot(At(generation).hash);
+    while (table_[hole] != held) {
         if (table_[hole] == 0)
             return; // a later generation with the same hash holds the slot
         hole = (hole + 1) & (TableSize - 1);
     }
     for (std::size_t j = (hole + 1) & (TableSize - 1); table_[j] != 0; j = (j + 1) & (TableSize - 1)) {
-        const std::size_t home = Slot(At(table_[j] - 1).hash);
+        const std::size_t home = Slot(ring_[table_[j] - 1u].hash);
         // The entry at j may fill the hole unless its home lies cyclically in (hole, j].
         const bool homeBetween = hole < j ? (home > hole && home <= j) : (home > hole || home <= j);
         if (!homeBetween) {

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 namespace MdlGame {
 
@@ -41,25 +40,29 @@ public:
     const std::optional<Settling> &Settled() const { return settled_; }
 
 private:
+    // Generation g is at ring_[g % RingSize] while it is in the window.
     struct Entry
     {
         std::uint64_t hash;
         std::int64_t live;
-        std::int64_t generation;
     };
     static constexpr std::size_t Window = MaxPeriod + 1; // generations kept
     static constexpr std::size_t RingSize = 2048; // a power of two above Window
     static constexpr std::size_t TableSize = 4096; // power of two, a quarter full at most
 
-    const Entry &At(std::int64_t generation) const { return ring_[std::size_t(generation) & (RingSize - 1)]; }
-    std::optional<std::int64_t> Remember(const Entry &entry);
-    void Forget(const Entry &entry);
-    std::size_t Slot(std::uint64_t hash) const { return std::size_t(hash * 0x9E3779B97F4A7C15ull >> 52); }
+    static std::size_t RingIndex(std::int64_t generation) { return std::size_t(generation) & (RingSize - 1); }
+    const Entry &At(std::int64_t generation) const { return ring_[RingIndex(generation)]; }
+    // The generation in the window that ring index i holds.
+    std::int64_t GenerationAt(std::size_t i) const { return last_ - std::int64_t((std::size_t(last_) - i) & (RingSize - 1)); }
+    std::optional<std::int64_t> Remember(std::int64_t generation);
+    void Forget(std::int64_t generation);
+    static std::size_t Slot(std::uint64_t hash) { return std::size_t(hash * 0x9E3779B97F4A7C15ull >> 52); }
 
+    // Small enough to stay in the first-level cache beside the terrain of a small run.
     std::array<Entry, RingSize> ring_ {};
-    // Open addressing over the ring's entries: slot -> generation + 1 (0 is empty), the
-    // latest generation of each hash in the ring.
-    std::vector<std::int64_t> table_;
+    // Open addressing over the window: slot -> ring index + 1 (0 is empty), the latest
+    // generation of each hash and live count in the window.
+    std::array<std::uint16_t, TableSize> table_ {};
     std::int64_t first_ = 0; // generations first_..last_ are in the ring
     std::int64_t last_ = -1;
     bool running_ = false;

@@ -196,50 +196,53 @@ std::uint64_t TerrainArray::TileHashOf(int plane, std::size_t tile) const
     return TileHash(plane_[plane] + Index(64 * tx, ty), std::min(64, dimX_ - 64 * tx), tile, tilePop_[plane][tile]);
 }
 
-void TerrainArray::RehashEdited(int threads)
+// The hashes of the tiles of one plane, all of them or those edited: what the plane's total
+// changes by. After a load or a fill of a large terrain every tile is edited: that is a pass
+// over the whole plane, shared between threads like a step. The sum wraps round, so it is the
+// same in any order.
+std::uint64_t TerrainArray::RehashTiles(int plane, bool onlyEdited, int threads)
 {
-    if (!edited_ || !hashing_)
-        return;
-    edited_ = false;
-    std::uint64_t *hashes = tileHash_[current_].data();
+    std::uint64_t *hashes = tileHash_[plane].data();
     const std::size_t columns = std::size_t(tileColumns_);
     auto rehashRow = [&](int ty) {
         std::uint64_t delta = 0;
         for (std::size_t tile = std::size_t(ty) * columns; tile < std::size_t(ty + 1) * columns; ++tile)
-            if ((changed_[tile] & StepKernel::Changed::Edited) != 0) {
-                const std::uint64_t h = TileHashOf(current_, tile);
+            if (!onlyEdited || (changed_[tile] & StepKernel::Changed::Edited) != 0) {
+                const std::uint64_t h = TileHashOf(plane, tile);
                 delta += h - hashes[tile];
                 hashes[tile] = h;
             }
         return delta;
     };
-    // After a load or a fill of a large terrain every tile is edited: that is a pass over the
-    // whole plane, shared between threads like a step. The sum wraps round, so it is the same
-    // in any order.
-    if (threads <= 1 || changedTiles_ < 4096) {
+    std::uint64_t delta = 0;
+    if (threads <= 1 || (onlyEdited ? changedTiles_ : std::int64_t(tileHash_[plane].size())) < 4096) {
         for (int ty = 0; ty < wordRows_; ++ty)
-            hash_[current_] += rehashRow(ty);
-        return;
+            delta += rehashRow(ty);
+        return delta;
     }
     std::vector<std::uint64_t> deltas(std::size_t(threads), 0);
     ParallelFor(threads, wordRows_, [&](int worker, int ty) { deltas[std::size_t(worker)] += rehashRow(ty); });
-    for (std::uint64_t delta : deltas)
-        hash_[current_] += delta;
+    for (std::uint64_t d : deltas)
+        delta += d;
+    return delta;
 }
 
-std::uint64_t TerrainArray::Hash(int threads)
+void TerrainArray::RehashEdited(int threads)
 {
-    RehashEdited(threads);
-    return hash_[current_];
+    if (!edited_ || !hashing_)
+        return;
+    edited_ = false;
+    hash_[current_] += RehashTiles(current_, true, threads);
 }
 
-void TerrainArray::SetHashing(bool on)
+void TerrainArray::SetHashing(bool on, int threads)
 {
     if (on && !hashing_)
         for (int p = 0; p < 2; ++p) {
+            // Each tile's hash and the total from scratch: while off, nothing kept either.
             hash_[p] = 0;
-            for (std::size_t tile = 0; tile < tileHash_[p].size(); ++tile)
-                hash_[p] += tileHash_[p][tile] = TileHashOf(p, tile);
+            std::fill(tileHash_[p].begin(), tileHash_[p].end(), 0);
+            hash_[p] = RehashTiles(p, false, threads);
         }
     hashing_ = on;
     edited_ = false;

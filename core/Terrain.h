@@ -73,10 +73,19 @@ public:
     // A hash of the live cells, equal for equal terrains of the same size: the sum of the
     // tiles' TileHash, which the step keeps up to date for the tiles it rewrites and which
     // edits leave to be redone here for the tiles they touched (on up to `threads` threads).
-    std::uint64_t Hash(int threads = 1);
-    // For measurements: the step without the hashes (on by default; turning them back on
-    // recomputes them all).
-    void SetHashing(bool on);
+    // Asked while the hashes are off, it turns them back on.
+    std::uint64_t Hash(int threads = 1)
+    {
+        if (!hashing_)
+            SetHashing(true, threads);
+        if (edited_)
+            RehashEdited(threads);
+        return hash_[current_];
+    }
+    // The step without the hashes, while nothing needs them (a run known to repeat, or for
+    // measuring); on by default. Turning them back on recomputes them all, on up to `threads`
+    // threads.
+    void SetHashing(bool on, int threads = 1);
 
     // --- Bulk access -------------------------------------------------------------------------
     int WordRows() const { return wordRows_; }
@@ -205,6 +214,7 @@ private:
     void Recount(int tx, int ty);
     // The hashes of the tiles edited since the last step, in the plane they were edited in.
     void RehashEdited(int threads);
+    std::uint64_t RehashTiles(int plane, bool onlyEdited, int threads);
     std::uint64_t TileHashOf(int plane, std::size_t tile) const;
     void Release();
 

@@ -248,10 +248,33 @@ private slots:
                 Terrain.Clear();
             if (generation == 201)
                 Terrain.Set(dimX / 2, dimY / 2, true);
-            NextGeneration();
+            // The step alone: a run found to repeat would turn the kept hashes off.
+            Terrain.Step(threads);
         }
         SetStepThreads(before);
         StepKernel::ChooseBest();
+    }
+
+    // Once a repeat is found the step stops hashing; the hash asked for is still right, and
+    // after an edit the next repeat is found as on a fresh run.
+    void hashesBackAfterAnEdit()
+    {
+        RecordingHost host;
+        Draw(40, 19, { { 3, 3, Pulsar } }, 0, 0);
+        while (!Settled())
+            NextGeneration();
+        QCOMPARE(*Settled(), (Settling { 0, 3 }));
+        for (int i = 0; i < 10; ++i)
+            NextGeneration();
+        QCOMPARE(Terrain.Hash(), FreshHash(Terrain));
+        // A lone cell far from the pulsar, dead one step later.
+        Terrain.Set(38, 0, true);
+        RestartAnalysis();
+        const std::int64_t edited = GenerationCount;
+        while (!Settled() && GenerationCount < edited + 20)
+            NextGeneration();
+        QVERIFY(Settled());
+        QCOMPARE(*Settled(), (Settling { edited + 1, 3 }));
     }
 
     // The exact check behind a reported repeat: any cell that differs, in a tile the copy
