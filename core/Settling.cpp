@@ -8,8 +8,9 @@ SettlingDetector::SettlingDetector() = default;
 
 void SettlingDetector::Restart()
 {
-    std::fill(table_.begin(), table_.end(), 0);
-    first_ = 0;
+    for (auto &table : tables_)
+        table.fill(0);
+    current_ = 0;
     last_ = -1;
     running_ = false;
     candidate_.reset();
@@ -25,22 +26,26 @@ SettlingDetector::Ask SettlingDetector::Observe(
         return Ask::Nothing;
     if (!running_) {
         running_ = true;
-        first_ = generation;
+        epochEnd_ = generation + MaxPeriod;
         last_ = generation - 1;
     }
-    if (last_ - first_ + 1 == std::int64_t(Window))
-        Forget(first_++);
+    if (generation == epochEnd_) {
+        current_ ^= 1;
+        tables_[std::size_t(current_)].fill(0);
+        epochEnd_ += MaxPeriod;
+    }
 
     Ask ask = Ask::Nothing;
     if (candidate_) {
         // Every generation of a real cycle repeats the one a period earlier.
-        const Entry &before = At(generation - candidate_->settling.period);
-        if (before.hash != hash || before.live != live)
+        const std::size_t before = RingIndex(generation - candidate_->settling.period);
+        if (hashes_[before] != hash || lives_[before] != live)
             candidate_.reset();
         else if (generation == candidate_->compareAt)
             ask = Ask::CompareSnapshot;
     }
-    ring_[RingIndex(generation)] = { hash, live };
+    hashes_[RingIndex(generation)] = hash;
+    lives_[RingIndex(generation)] = live;
     last_ = generation;
     const std::optional<std::int64_t> seen = Remember(generation);
     if (!candidate_ && seen) {
@@ -60,47 +65,35 @@ void SettlingDetector::Compared(bool equal)
     candidate_.reset();
 }
 
-// One probe: the latest generation with the same hash and live count as this one, if the ring
-// holds one, which this one then replaces in the table.
+// The latest generation of the window (MaxPeriod generations back) with the same hash and
+// live count as this one, if any; this one is then the latest of its epoch.
 std::optional<std::int64_t> SettlingDetector::Remember(std::int64_t generation)
 {
     const std::size_t index = RingIndex(generation);
-    const Entry &entry = ring_[index];
-    for (std::size_t i = Slot(entry.hash);; i = (i + 1) & (TableSize - 1)) {
-        if (table_[i] == 0) {
-            table_[i] = std::uint16_t(index + 1);
+    const std::uint64_t hash = hashes_[index];
+    auto same = [&](std::uint16_t held) { return hashes_[held - 1u] == hash && lives_[held - 1u] == lives_[index]; };
+    std::array<std::uint16_t, TableSize> &table = tables_[std::size_t(current_)];
+    for (std::size_t i = Slot(hash);; i = (i + 1) & (TableSize - 1)) {
+        if (table[i] == 0) {
+            table[i] = std::uint16_t(index + 1);
+            break;
+        }
+        if (same(table[i])) {
+            const std::int64_t seen = GenerationAt(table[i] - 1u);
+            table[i] = std::uint16_t(index + 1);
+            return seen;
+        }
+    }
+    // Not seen in this epoch: the latest of the epoch before, if still in the window.
+    const std::array<std::uint16_t, TableSize> &before = tables_[std::size_t(current_ ^ 1)];
+    for (std::size_t i = Slot(hash); before[i] != 0; i = (i + 1) & (TableSize - 1))
+        if (same(before[i])) {
+            const std::int64_t seen = GenerationAt(before[i] - 1u);
+            if (generation - seen <= MaxPeriod)
+                return seen;
             return std::nullopt;
         }
-        const std::size_t heldIndex = table_[i] - 1u;
-        const Entry &held = ring_[heldIndex];
-        if (held.hash == entry.hash && held.live == entry.live) {
-            table_[i] = std::uint16_t(index + 1);
-            return GenerationAt(heldIndex);
-        }
-    }
-}
-
-// Removes the oldest generation of the ring from the table when it is still the latest of its
-// hash there, closing the gap so that no probe sequence breaks.
-void SettlingDetector::Forget(std::int64_t generation)
-{
-    const std::uint16_t held = std::uint16_t(RingIndex(generation) + 1);
-    std::size_t hole = Slot(At(generation).hash);
-    while (table_[hole] != held) {
-        if (table_[hole] == 0)
-            return; // a later generation with the same hash holds the slot
-        hole = (hole + 1) & (TableSize - 1);
-    }
-    for (std::size_t j = (hole + 1) & (TableSize - 1); table_[j] != 0; j = (j + 1) & (TableSize - 1)) {
-        const std::size_t home = Slot(ring_[table_[j] - 1u].hash);
-        // The entry at j may fill the hole unless its home lies cyclically in (hole, j].
-        const bool homeBetween = hole < j ? (home > hole && home <= j) : (home > hole || home <= j);
-        if (!homeBetween) {
-            table_[hole] = table_[j];
-            hole = j;
-        }
-    }
-    table_[hole] = 0;
+    return std::nullopt;
 }
 
 } // namespace MdlGame

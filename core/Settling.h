@@ -40,30 +40,29 @@ public:
     const std::optional<Settling> &Settled() const { return settled_; }
 
 private:
-    // Generation g is at ring_[g % RingSize] while it is in the window.
-    struct Entry
-    {
-        std::uint64_t hash;
-        std::int64_t live;
-    };
-    static constexpr std::size_t Window = MaxPeriod + 1; // generations kept
-    static constexpr std::size_t RingSize = 2048; // a power of two above Window
-    static constexpr std::size_t TableSize = 4096; // power of two, a quarter full at most
+    static constexpr std::size_t RingSize = 2048; // a power of two, twice the window
+    // Two tables, each of the generations of one epoch of MaxPeriod generations since the
+    // run began, a quarter full at most: the window lies in the current epoch and the one
+    // before, and an epoch's table is emptied as a whole when the one after next begins.
+    // Nothing is ever removed one by one, which cost more than the rest of a small run's
+    // generation.
+    static constexpr std::size_t TableSize = 4096;
 
     static std::size_t RingIndex(std::int64_t generation) { return std::size_t(generation) & (RingSize - 1); }
-    const Entry &At(std::int64_t generation) const { return ring_[RingIndex(generation)]; }
-    // The generation in the window that ring index i holds.
+    // The generation of the last RingSize that ring index i holds.
     std::int64_t GenerationAt(std::size_t i) const { return last_ - std::int64_t((std::size_t(last_) - i) & (RingSize - 1)); }
     std::optional<std::int64_t> Remember(std::int64_t generation);
-    void Forget(std::int64_t generation);
     static std::size_t Slot(std::uint64_t hash) { return std::size_t(hash * 0x9E3779B97F4A7C15ull >> 52); }
 
-    // Small enough to stay in the first-level cache beside the terrain of a small run.
-    std::array<Entry, RingSize> ring_ {};
-    // Open addressing over the window: slot -> ring index + 1 (0 is empty), the latest
-    // generation of each hash and live count in the window.
-    std::array<std::uint16_t, TableSize> table_ {};
-    std::int64_t first_ = 0; // generations first_..last_ are in the ring
+    // Generation g's hash and live count at index RingIndex(g) while it is in the window; the
+    // live counts apart, as they are read only when the hashes match.
+    std::array<std::uint64_t, RingSize> hashes_ {};
+    std::array<std::int64_t, RingSize> lives_ {};
+    // Open addressing: slot -> ring index + 1 (0 is empty), the latest generation of the
+    // epoch with each hash and live count.
+    std::array<std::array<std::uint16_t, TableSize>, 2> tables_ {};
+    int current_ = 0; // the table of the current epoch
+    std::int64_t epochEnd_ = 0; // the first generation of the next epoch
     std::int64_t last_ = -1;
     bool running_ = false;
 
