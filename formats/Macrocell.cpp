@@ -432,24 +432,24 @@ namespace {
 
 // Numbers for distinct keys, in the order they first come: an open-addressed table of numbers
 // into the keys kept in order, both sized once from a bound on how many keys can come, so that a
-// terrain of sixteen million distinct leaves costs 16 bytes each and no regrowth.
+// terrain of sixteen million distinct leaves costs about 13 bytes each and no regrowth.
 template <typename Key, typename Hash>
 class Numbering
 {
 public:
     explicit Numbering(std::size_t bound)
+        : size_(bound + bound / 3 + 16)
+        , slots_(size_, 0)
     {
-        std::size_t size = 16;
-        while (size < 2 * bound)
-            size *= 2;
-        slots_.assign(size, 0);
-        mask_ = size - 1;
         keys_.reserve(bound);
     }
     // The key's number (the first key's is first), and whether it is new.
     std::pair<std::uint32_t, bool> Find(const Key &key, std::uint32_t first)
     {
-        for (std::size_t slot = Hash {}(key)&mask_;; slot = (slot + 1) & mask_) {
+        // The hash's low 32 bits scaled to the table: no power of two needed, so the table
+        // stays three quarters full at most rather than half.
+        std::size_t slot = std::size_t((std::uint64_t(std::uint32_t(Hash {}(key))) * size_) >> 32);
+        for (;; slot = slot + 1 == size_ ? 0 : slot + 1) {
             const std::uint32_t index = slots_[slot];
             if (index == 0) {
                 keys_.push_back(key);
@@ -462,9 +462,9 @@ public:
     }
 
 private:
+    std::size_t size_;
     std::vector<std::uint32_t> slots_; // 0 empty, else 1 + the key's place in keys_
     std::vector<Key> keys_;
-    std::size_t mask_ = 0;
 };
 
 struct LeafHash
