@@ -113,6 +113,37 @@ void AddGlider(int threads)
         ->Iterations(2000);
 }
 
+// A glider gun's stream crossing a large empty terrain diagonally, 2000 generations long: a
+// few cells changing in each of the many tiles along it, as in the peer's growing patterns.
+void AddGliderStream(int threads)
+{
+    const int dim = 32767;
+    Bench::Add({ .name = "step 32767x32767 glider gun at 8000 " + Threads(threads),
+                   .cells = double(dim) * dim,
+                   .baseline = LiteralFor(dim) },
+        [threads](benchmark::State &state) {
+            TerrainArray terrain(dim, dim);
+            const char *const rows[] = { "........................O",
+                "......................O.O", "............OO......OO............OO",
+                "...........O...O....OO............OO", "OO........O.....O...OO",
+                "OO........O...O.OO....O.O", "..........O.....O.......O",
+                "...........O...O", "............OO" };
+            for (int y = 0; y < 9; ++y)
+                for (int x = 0; rows[y][x] != 0; ++x)
+                    if (rows[y][x] == 'O')
+                        terrain.Set(100 + x, 100 + y, true);
+            for (int i = 0; i < 8000; ++i)
+                terrain.Step(threads);
+            std::int64_t recomputed = 0;
+            for (auto _ : state) {
+                benchmark::DoNotOptimize(terrain.Step(threads));
+                recomputed += terrain.RecomputedTiles();
+            }
+            state.counters["tiles"] = double(recomputed) / double(state.iterations());
+        })
+        ->Iterations(2000);
+}
+
 // A soup that has settled: still lifes, blinkers and a few gliders and oscillators left.
 void AddAsh(int threads)
 {
@@ -198,6 +229,7 @@ int main(int argc, char **argv)
     AddGlider(HardwareThreads());
     AddAsh(1);
     AddAsh(HardwareThreads());
+    AddGliderStream(1);
     AddRandomFill(16384, true);
     AddRandomFill(16384, false);
     AddRandomFill(32767, false);

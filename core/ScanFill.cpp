@@ -161,6 +161,7 @@ bool TerrainArray::PlaceInSpare(
     if (!plane_[0] || stopped())
         return false;
     const int spare = current_ ^ 1;
+    AdvisePages(true); // the whole spare plane is written
     if (placements <= 0) {
         if (how.onEmpty)
             ZeroSpare();
@@ -353,6 +354,7 @@ bool TerrainArray::PlaceInSpare(
 
 void TerrainArray::CopyToSpare()
 {
+    AdvisePages(true);
     const int spare = current_ ^ 1;
     std::memcpy(plane_[spare], plane_[current_], planeWords_ * sizeof(std::uint64_t));
     tilePop_[spare] = tilePop_[current_];
@@ -402,7 +404,7 @@ void TerrainArray::ZeroSpare()
 
 void TerrainArray::MarkAll()
 {
-    for (std::size_t tile = 0; tile < changed_.size(); ++tile)
+    for (std::size_t tile = 0; tile < change_.size(); ++tile)
         Mark(tile);
 }
 

@@ -1,5 +1,6 @@
 #include "StepKernel.h"
 
+#include <algorithm>
 #include <bit>
 #include <stdexcept>
 #include <string>
@@ -8,47 +9,68 @@ namespace MdlGame::StepKernel {
 
 #if defined(__x86_64__)
 std::uint8_t TileAvx2(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch, int columns,
-    std::uint64_t rowMask, int &population, std::uint64_t &folded);
+    std::uint64_t rowMask, std::uint32_t groups, int &population, std::uint64_t &folded,
+    GroupChanges &changes);
 std::uint8_t TileAvx2Aes(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch, int columns,
-    std::uint64_t rowMask, int &population, std::uint64_t &folded);
-std::uint8_t TileAvx2NoHash(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch, int columns,
-    std::uint64_t rowMask, int &population, std::uint64_t &folded);
+    std::uint64_t rowMask, std::uint32_t groups, int &population, std::uint64_t &folded,
+    GroupChanges &changes);
+std::uint8_t TileAvx2NoHash(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
+    int columns, std::uint64_t rowMask, std::uint32_t groups, int &population,
+    std::uint64_t &folded, GroupChanges &changes);
 #endif
 
 namespace {
 
 template <bool WithHash>
 std::uint8_t TileScalarWith(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
-    int columns, std::uint64_t rowMask, int &population, std::uint64_t &folded)
+    int columns, std::uint64_t rowMask, std::uint32_t groups, int &population,
+    std::uint64_t &folded, GroupChanges &changes)
 {
+    const bool whole = (groups & GroupsIn(columns)) == GroupsIn(columns);
     std::uint64_t diff = 0, first = 0, last = 0;
-    int count = 0;
-    for (int i = 0; i < columns; ++i) {
-        const std::uint64_t word = LifeWord(src + i, pitch) & rowMask;
-        const std::uint64_t change = word ^ dst[i];
-        diff |= change;
-        if (i == 0)
-            first = change;
-        last = change;
-        dst[i] = word;
-        count += std::popcount(word);
+    int count = whole ? 0 : population;
+    GroupChanges noted;
+    for (int group = 0; 4 * group < columns; ++group) {
+        if (!whole && ((groups >> group) & 1) == 0)
+            continue;
+        std::uint64_t groupChange = 0;
+        for (int i = 4 * group; i < std::min(columns, 4 * group + 4); ++i) {
+            const std::uint64_t word = LifeWord(src + i, pitch) & rowMask;
+            const std::uint64_t change = word ^ dst[i];
+            groupChange |= change;
+            if (i == 0)
+                first = change;
+            if (i == columns - 1)
+                last = change;
+            count += std::popcount(word) - (whole ? 0 : std::popcount(dst[i]));
+            dst[i] = word;
+        }
+        NoteGroup(noted, group, groupChange);
+        diff |= groupChange;
     }
-    if constexpr (WithHash)
-        folded = FoldedOf(dst, columns);
+    if constexpr (WithHash) {
+        if (diff != 0)
+            folded = FoldedOf(dst, columns);
+    }
     population = count;
+    changes = noted;
     return ChangedParts(diff, first, last);
 }
 
 std::uint8_t TileScalar(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
-    int columns, std::uint64_t rowMask, int &population, std::uint64_t &folded)
+    int columns, std::uint64_t rowMask, std::uint32_t groups, int &population,
+    std::uint64_t &folded, GroupChanges &changes)
 {
-    return TileScalarWith<true>(src, dst, pitch, columns, rowMask, population, folded);
+    return TileScalarWith<true>(
+        src, dst, pitch, columns, rowMask, groups, population, folded, changes);
 }
 
 std::uint8_t TileScalarNoHash(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
-    int columns, std::uint64_t rowMask, int &population, std::uint64_t &folded)
+    int columns, std::uint64_t rowMask, std::uint32_t groups, int &population,
+    std::uint64_t &folded, GroupChanges &changes)
 {
-    return TileScalarWith<false>(src, dst, pitch, columns, rowMask, population, folded);
+    return TileScalarWith<false>(
+        src, dst, pitch, columns, rowMask, groups, population, folded, changes);
 }
 
 Kind Best()

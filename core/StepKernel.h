@@ -41,15 +41,42 @@ enum : std::uint8_t {
 };
 }
 
+// Which of a tile's 16 groups of 4 columns (bit g: columns 4 g .. 4 g + 3) differ from what they
+// held before they were rewritten: anywhere, in their first row, in their last row. A group's
+// next state depends only on the groups beside it and the ends of those above and below, so a
+// group none of them changed in is not recomputed: it already holds that state.
+struct GroupChanges
+{
+    std::uint16_t any = 0;
+    std::uint16_t top = 0;
+    std::uint16_t bottom = 0;
+};
+constexpr std::uint32_t AllGroups = 0xFFFF;
+
 // Writes the next generation of the tile whose first word is src (pitch words between two
-// word-rows, the words above, below, left and right of the tile readable) into dst: `columns`
-// words (1 to 64), each masked with rowMask (the rows inside the terrain). Returns what of it
-// differs from what dst held before (Changed, 0 for nothing; the last column may count as
-// changed whenever any cell did, when `columns` is below 64), the tile's new live count and
-// its 64 words folded (the ones past `columns` zero) as the tile's hash is made of them
-// (FoldedOf in TileHash.h).
+// word-rows, the words above, below, left and right of the tile readable) into dst: the groups
+// of `groups` among its `columns` words (1 to 64), each word masked with rowMask (the rows inside
+// the terrain); the other words of dst are left as they are. Returns what of it differs from what
+// dst held before (Changed, 0 for nothing; the last column may count as changed whenever any
+// cell did, when `columns` is below 64) and the same per group in `changes`; turns `population`
+// from dst's live count before into its count after; and, when a cell changed, gives its 64
+// words folded (the ones past `columns` zero) as the tile's hash is made of them (FoldedOf in
+// TileHash.h).
 using TileFunction = std::uint8_t (*)(const std::uint64_t *src, std::uint64_t *dst,
-    std::size_t pitch, int columns, std::uint64_t rowMask, int &population, std::uint64_t &folded);
+    std::size_t pitch, int columns, std::uint64_t rowMask, std::uint32_t groups, int &population,
+    std::uint64_t &folded, GroupChanges &changes);
+
+// The groups a tile of `columns` words has, the last one possibly narrower.
+inline std::uint32_t GroupsIn(int columns)
+{
+    return (std::uint32_t(1) << ((columns + 3) / 4)) - 1;
+}
+
+// The groups next to the given ones, and those.
+inline std::uint32_t AroundGroups(std::uint32_t groups)
+{
+    return (groups | (groups << 1) | (groups >> 1)) & AllGroups;
+}
 
 // The Changed bits of a tile from its words' differences: all of them or-ed, and those of its
 // first and last columns.
@@ -60,6 +87,14 @@ inline std::uint8_t ChangedParts(std::uint64_t all, std::uint64_t first, std::ui
     return std::uint8_t(Changed::Any | (first != 0 ? Changed::Left : 0) | (last != 0 ? Changed::Right : 0)
         | ((all & 1) != 0 ? Changed::Top : 0) | ((all >> 63) != 0 ? Changed::Bottom : 0));
 }
+// Notes in `changes` that group `group`'s words differ by the or-ed `change`.
+inline void NoteGroup(GroupChanges &changes, int group, std::uint64_t change)
+{
+    changes.any = std::uint16_t(changes.any | (std::uint32_t(change != 0) << group));
+    changes.top = std::uint16_t(changes.top | (std::uint32_t(change & 1) << group));
+    changes.bottom = std::uint16_t(changes.bottom | (std::uint32_t(change >> 63) << group));
+}
+
 // withHash false: `folded` is left alone (for measuring what the hash costs).
 TileFunction Tile(Kind kind, bool withHash = true);
 

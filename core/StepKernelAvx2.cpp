@@ -3,6 +3,7 @@
 
 #if defined(__x86_64__)
 
+#include <bit>
 #include <cstring>
 #include <immintrin.h>
 
@@ -49,32 +50,41 @@ enum class Hashing { None, After, Chained };
 // AES rounds on both 128-bit halves; only called where the processor has VAES.
 #define JDLV_ROUNDS(state, key) ((Words4)_mm256_aesenc_epi128((__m256i)(state), (__m256i)(key)))
 
+JDLV_TARGET inline int Count4(Words4 v)
+{
+    return __builtin_popcountll(v[0]) + __builtin_popcountll(v[1]) + __builtin_popcountll(v[2])
+        + __builtin_popcountll(v[3]);
+}
+
+// Every group of the tile.
 template <Hashing How>
-JDLV_TARGET inline __attribute__((always_inline)) std::uint8_t TileAvx2With(const std::uint64_t *src,
+JDLV_TARGET inline __attribute__((always_inline)) std::uint8_t WholeTile(const std::uint64_t *src,
     std::uint64_t *dst, std::size_t pitch, int columns, std::uint64_t rowMask, int &population,
-    std::uint64_t &folded)
+    std::uint64_t &folded, GroupChanges &changes)
 {
     const Words4 mask = { rowMask, rowMask, rowMask, rowMask };
-    Words4 diff = { 0, 0, 0, 0 }, first = { 0, 0, 0, 0 }, last = { 0, 0, 0, 0 };
+    Words4 diff = { 0, 0, 0, 0 };
     [[maybe_unused]] Words4 chains = { TileHashing::Seed[0].low, TileHashing::Seed[0].high,
         TileHashing::Seed[1].low, TileHashing::Seed[1].high };
+    // Per group, which of its four words came out as they were: two instructions, where a
+    // test of each group would take many more in a loop that is short of them already.
+    alignas(16) std::uint8_t unchanged[16] = {};
     int count = 0;
-    int i = 0;
-    for (; i + 4 <= columns; i += 4) {
+    const int whole = columns / 4;
+    for (int group = 0; group < whole; ++group) {
+        const int i = 4 * group;
         const Words4 v = Life4(src + i, pitch) & mask;
         const Words4 change = v ^ Load(dst + i);
         diff |= change;
-        if (i == 0)
-            first = change;
-        last = change;
+        unchanged[group] = std::uint8_t(_mm256_movemask_pd(
+            _mm256_castsi256_pd(_mm256_cmpeq_epi64(__m256i(change), _mm256_setzero_si256()))));
         std::memcpy(dst + i, &v, sizeof v);
-        count += __builtin_popcountll(v[0]) + __builtin_popcountll(v[1])
-            + __builtin_popcountll(v[2]) + __builtin_popcountll(v[3]);
+        count += Count4(v);
         if constexpr (How == Hashing::Chained)
             chains = JDLV_ROUNDS(chains, v);
     }
     std::uint64_t rest = 0;
-    for (; i < columns; ++i) {
+    for (int i = 4 * whole; i < columns; ++i) {
         const std::uint64_t word = LifeWord(src + i, pitch) & rowMask;
         rest |= word ^ dst[i];
         dst[i] = word;
@@ -90,28 +100,102 @@ JDLV_TARGET inline __attribute__((always_inline)) std::uint8_t TileAvx2With(cons
         folded = FoldedOf(dst, columns);
     }
     population = count;
+    const auto allSame = std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(
+        _mm_load_si128(reinterpret_cast<const __m128i *>(unchanged)), _mm_set1_epi8(15))));
+    std::uint32_t any = ~allSame & ((std::uint32_t(1) << whole) - 1);
+    if (rest != 0)
+        any |= std::uint32_t(1) << whole;
+    // Which rows of the groups changed is not told apart here: any change counts as one at
+    // both ends. Whole tiles are recomputed where much changes, and their neighbours then
+    // mostly are too.
+    changes = { std::uint16_t(any), std::uint16_t(any), std::uint16_t(any) };
     const std::uint64_t all = diff[0] | diff[1] | diff[2] | diff[3] | rest;
     // A tile narrower than 4 columns has no whole group: its first column is then taken as
     // changed with any cell, as its last one is whenever the tile is narrower than 64.
-    return ChangedParts(all, columns >= 4 ? first[0] : all, columns == 64 ? last[3] : all);
+    return ChangedParts(all, columns >= 4 ? ~unchanged[0] & 1 : all,
+        columns == 64 ? ~unchanged[15] & 8 : all);
+}
+
+// Only the asked groups; a word that comes out as it was is not written again.
+template <Hashing How>
+JDLV_TARGET inline __attribute__((always_inline)) std::uint8_t SomeGroups(const std::uint64_t *src,
+    std::uint64_t *dst, std::size_t pitch, int columns, std::uint64_t rowMask,
+    std::uint32_t groups, int &population, std::uint64_t &folded, GroupChanges &changes)
+{
+    const Words4 mask = { rowMask, rowMask, rowMask, rowMask };
+    std::uint64_t all = 0, first = 0, last = 0;
+    GroupChanges noted;
+    int count = population;
+    for (; groups != 0; groups &= groups - 1) {
+        const int group = std::countr_zero(groups), i = 4 * group;
+        std::uint64_t change = 0;
+        if (i + 4 <= columns) {
+            const Words4 v = Life4(src + i, pitch) & mask, old = Load(dst + i);
+            const Words4 changed = v ^ old;
+            change = changed[0] | changed[1] | changed[2] | changed[3];
+            if (change == 0)
+                continue;
+            std::memcpy(dst + i, &v, sizeof v);
+            count += Count4(v) - Count4(old);
+            if (i == 0)
+                first = changed[0];
+            if (i == 60)
+                last = changed[3];
+        } else {
+            for (int k = i; k < columns; ++k) {
+                const std::uint64_t word = LifeWord(src + k, pitch) & rowMask;
+                change |= word ^ dst[k];
+                count += __builtin_popcountll(word) - __builtin_popcountll(dst[k]);
+                dst[k] = word;
+            }
+        }
+        NoteGroup(noted, group, change);
+        all |= change;
+    }
+    population = count;
+    changes = noted;
+    // The whole tile is hashed again, as the tile's hash is made of all its words.
+    if constexpr (How != Hashing::None) {
+        if (all != 0)
+            folded = FoldedOf(dst, columns);
+    }
+    return ChangedParts(all, columns >= 4 ? first : all, columns == 64 ? last : all);
+}
+
+template <Hashing How>
+JDLV_TARGET inline __attribute__((always_inline)) std::uint8_t TileAvx2With(const std::uint64_t *src,
+    std::uint64_t *dst, std::size_t pitch, int columns, std::uint64_t rowMask,
+    std::uint32_t groups, int &population, std::uint64_t &folded, GroupChanges &changes)
+{
+    const std::uint32_t present = GroupsIn(columns);
+    if ((groups & present) == present)
+        return WholeTile<How>(src, dst, pitch, columns, rowMask, population, folded, changes);
+    return SomeGroups<How>(
+        src, dst, pitch, columns, rowMask, groups & present, population, folded, changes);
 }
 
 JDLV_TARGET std::uint8_t TileAvx2Aes(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
-    int columns, std::uint64_t rowMask, int &population, std::uint64_t &folded)
+    int columns, std::uint64_t rowMask, std::uint32_t groups, int &population,
+    std::uint64_t &folded, GroupChanges &changes)
 {
-    return TileAvx2With<Hashing::Chained>(src, dst, pitch, columns, rowMask, population, folded);
+    return TileAvx2With<Hashing::Chained>(
+        src, dst, pitch, columns, rowMask, groups, population, folded, changes);
 }
 
 JDLV_TARGET std::uint8_t TileAvx2(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
-    int columns, std::uint64_t rowMask, int &population, std::uint64_t &folded)
+    int columns, std::uint64_t rowMask, std::uint32_t groups, int &population,
+    std::uint64_t &folded, GroupChanges &changes)
 {
-    return TileAvx2With<Hashing::After>(src, dst, pitch, columns, rowMask, population, folded);
+    return TileAvx2With<Hashing::After>(
+        src, dst, pitch, columns, rowMask, groups, population, folded, changes);
 }
 
-JDLV_TARGET std::uint8_t TileAvx2NoHash(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
-    int columns, std::uint64_t rowMask, int &population, std::uint64_t &folded)
+JDLV_TARGET std::uint8_t TileAvx2NoHash(const std::uint64_t *src, std::uint64_t *dst,
+    std::size_t pitch, int columns, std::uint64_t rowMask, std::uint32_t groups, int &population,
+    std::uint64_t &folded, GroupChanges &changes)
 {
-    return TileAvx2With<Hashing::None>(src, dst, pitch, columns, rowMask, population, folded);
+    return TileAvx2With<Hashing::None>(
+        src, dst, pitch, columns, rowMask, groups, population, folded, changes);
 }
 
 } // namespace MdlGame::StepKernel

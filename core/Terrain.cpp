@@ -30,6 +30,12 @@ std::uint64_t LowBits(int count)
 // cache on most tiles and maps each page with a fault of its own on first write.
 constexpr std::size_t LargePage = std::size_t(2) << 20;
 
+// Smaller planes come from the heap.
+bool Mapped(std::size_t words)
+{
+    return words * sizeof(std::uint64_t) >= LargePage;
+}
+
 std::size_t MappedBytes(std::size_t words)
 {
     return (words * sizeof(std::uint64_t) + LargePage - 1) / LargePage * LargePage;
@@ -48,7 +54,7 @@ namespace {
 // time nor memory.
 std::uint64_t *AllocatePlane(std::size_t words)
 {
-    if (words * sizeof(std::uint64_t) < LargePage)
+    if (!Mapped(words))
         return static_cast<std::uint64_t *>(std::calloc(words, sizeof(std::uint64_t)));
     if (JdlvMappedPlaneLimit && MappedBytes(words) > JdlvMappedPlaneLimit())
         return nullptr;
@@ -66,7 +72,7 @@ void FreePlane(std::uint64_t *plane, std::size_t words)
 {
     if (!plane)
         return;
-    if (words * sizeof(std::uint64_t) < LargePage)
+    if (!Mapped(words))
         std::free(plane);
     else
         munmap(plane, MappedBytes(words));
@@ -95,13 +101,13 @@ TerrainArray::TerrainArray(int dimX, int dimY)
             pop.assign(tiles, 0);
         for (auto &hash : tileHash_)
             hash.assign(tiles, 0);
-        changed_.assign(tiles, 0);
-        changedNext_.assign(tiles, 0);
+        change_.assign(tiles, {});
+        changeNext_.assign(tiles, {});
         rowChanged_.assign(std::size_t(wordRows_), 0);
         rowChangedNext_.assign(std::size_t(wordRows_), 0);
         bitWords_ = (std::size_t(tileColumns_) + 63) / 64;
-        changedBits_.assign(std::size_t(wordRows_) * bitWords_, 0);
-        changedBitsNext_.assign(std::size_t(wordRows_) * bitWords_, 0);
+        changedBits_.assign(std::size_t(wordRows_) * bitWords_, {});
+        changedBitsNext_.assign(std::size_t(wordRows_) * bitWords_, {});
     } catch (...) {
         Release();
         throw;
@@ -128,6 +134,7 @@ TerrainArray &TerrainArray::operator=(TerrainArray &&other) noexcept
     pitch_ = std::exchange(other.pitch_, 0);
     planeWords_ = std::exchange(other.planeWords_, 0);
     lastRowMask_ = std::exchange(other.lastRowMask_, ~std::uint64_t(0));
+    largePages_ = std::exchange(other.largePages_, true);
     for (int p = 0; p < 2; ++p) {
         plane_[p] = std::exchange(other.plane_[p], nullptr);
         tilePop_[p] = std::move(other.tilePop_[p]);
@@ -136,8 +143,8 @@ TerrainArray &TerrainArray::operator=(TerrainArray &&other) noexcept
         hash_[p] = std::exchange(other.hash_[p], 0);
     }
     current_ = std::exchange(other.current_, 0);
-    changed_ = std::move(other.changed_);
-    changedNext_ = std::move(other.changedNext_);
+    change_ = std::move(other.change_);
+    changeNext_ = std::move(other.changeNext_);
     rowChanged_ = std::move(other.rowChanged_);
     rowChangedNext_ = std::move(other.rowChangedNext_);
     changedBits_ = std::move(other.changedBits_);
@@ -207,7 +214,7 @@ std::uint64_t TerrainArray::RehashTiles(int plane, bool onlyEdited, int threads)
     auto rehashRow = [&](int ty) {
         std::uint64_t delta = 0;
         for (std::size_t tile = std::size_t(ty) * columns; tile < std::size_t(ty + 1) * columns; ++tile)
-            if (!onlyEdited || (changed_[tile] & StepKernel::Changed::Edited) != 0) {
+            if (!onlyEdited || (change_[tile].parts & StepKernel::Changed::Edited) != 0) {
                 const std::uint64_t h = TileHashOf(plane, tile);
                 delta += h - hashes[tile];
                 hashes[tile] = h;
@@ -316,6 +323,17 @@ std::int64_t TerrainArray::StoreRows(
     return delta;
 }
 
+void TerrainArray::AdvisePages(bool large)
+{
+    if (large == largePages_ || !plane_[0] || !Mapped(planeWords_))
+        return;
+    largePages_ = large;
+#if defined(MADV_HUGEPAGE) && defined(MADV_NOHUGEPAGE)
+    for (std::uint64_t *plane : plane_)
+        madvise(plane, MappedBytes(planeWords_), large ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+#endif
+}
+
 void TerrainArray::MapNextPlane() const
 {
 #ifdef MADV_POPULATE_WRITE
@@ -354,12 +372,12 @@ void TerrainArray::Clear()
     }
     edited_ = false;
     changedTiles_ = 0;
-    std::fill(changed_.begin(), changed_.end(), 0);
-    std::fill(changedNext_.begin(), changedNext_.end(), 0);
+    std::fill(change_.begin(), change_.end(), TileChange {});
+    std::fill(changeNext_.begin(), changeNext_.end(), TileChange {});
     std::fill(rowChanged_.begin(), rowChanged_.end(), 0);
     std::fill(rowChangedNext_.begin(), rowChangedNext_.end(), 0);
-    std::fill(changedBits_.begin(), changedBits_.end(), 0);
-    std::fill(changedBitsNext_.begin(), changedBitsNext_.end(), 0);
+    std::fill(changedBits_.begin(), changedBits_.end(), SideBits {});
+    std::fill(changedBitsNext_.begin(), changedBitsNext_.end(), SideBits {});
 }
 
 namespace {
@@ -383,6 +401,14 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
     if (!plane_[0])
         return 0;
     RehashEdited(std::clamp(threads, 1, 256));
+    // A large page is zeroed whole the first time any of it is written: worth it while much of
+    // the terrain changes (fewer faults, fewer address cache misses), wasteful on a few ships
+    // crossing a large empty terrain, where each would zero 2 MiB for a few tiles of cells.
+    const std::int64_t tiles = std::int64_t(tileColumns_) * wordRows_;
+    if (changedTiles_ * 16 < tiles)
+        AdvisePages(false);
+    else if (changedTiles_ * 8 >= tiles)
+        AdvisePages(true);
     const StepKernel::TileFunction kernel = StepKernel::Tile(StepKernel::Active(), hashing_);
     const std::uint64_t *src = plane_[current_];
     std::uint64_t *dst = plane_[current_ ^ 1];
@@ -399,14 +425,14 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
     const std::size_t bitWords = bitWords_;
     const std::uint64_t lastBits = LowBits(columns - 64 * int(bitWords - 1));
     auto stepRow = [&](int worker, int wy) {
-        std::uint8_t *out = changedNext_.data() + Tile(0, wy);
-        std::uint64_t *outBits = changedBitsNext_.data() + std::size_t(wy) * bitWords;
+        TileChange *out = changeNext_.data() + Tile(0, wy);
+        SideBits *outBits = changedBitsNext_.data() + std::size_t(wy) * bitWords;
         // The row's entries from two generations back go; only those that were set are read.
         if (rowChangedNext_[std::size_t(wy)]) {
             for (std::size_t k = 0; k < bitWords; ++k) {
-                for (std::uint64_t bits = outBits[k]; bits != 0; bits &= bits - 1)
-                    out[64 * k + std::size_t(std::countr_zero(bits))] = 0;
-                outBits[k] = 0;
+                for (std::uint64_t bits = outBits[k].any; bits != 0; bits &= bits - 1)
+                    out[64 * k + std::size_t(std::countr_zero(bits))].parts = 0;
+                outBits[k] = {};
             }
             rowChangedNext_[std::size_t(wy)] = 0;
         }
@@ -415,61 +441,109 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
             || (wy + 1 < rows && rowChanged_[std::size_t(wy + 1)]);
         if (!near)
             return;
-        const std::uint8_t *own = changed_.data() + Tile(0, wy);
-        const std::uint8_t *up = wy > 0 ? own - columns : nullptr;
-        const std::uint8_t *down = wy + 1 < rows ? own + columns : nullptr;
-        const std::uint64_t *ownBits = changedBits_.data() + std::size_t(wy) * bitWords;
-        const std::uint64_t *upBits = wy > 0 ? ownBits - bitWords : nullptr;
-        const std::uint64_t *downBits = wy + 1 < rows ? ownBits + bitWords : nullptr;
-        auto near3 = [&](std::size_t k) -> std::uint64_t {
-            if (k >= bitWords)
-                return 0;
-            return ownBits[k] | (upBits ? upBits[k] : 0) | (downBits ? downBits[k] : 0);
+        const TileChange *own = change_.data() + Tile(0, wy);
+        const TileChange *up = wy > 0 ? own - columns : nullptr;
+        const TileChange *down = wy + 1 < rows ? own + columns : nullptr;
+        const SideBits *ownBits = changedBits_.data() + std::size_t(wy) * bitWords;
+        const SideBits *upBits = wy > 0 ? ownBits - bitWords : nullptr;
+        const SideBits *downBits = wy + 1 < rows ? ownBits + bitWords : nullptr;
+        // Of the 64 tiles of word k: those that changed or whose neighbour above or below
+        // changed on the side facing them (inward), and those whose neighbour to the left
+        // (toRight) or right (toLeft) could have, each side that faces the tile being a side
+        // of the neighbour, a corner both of its sides.
+        struct Facing
+        {
+            std::uint64_t inward = 0, toRight = 0, toLeft = 0;
         };
-        // Whether a cell next to the tile, or in it, changed: only the side of a neighbour that
-        // faces the tile counts, so that a ship in the middle of a tile leaves the tiles around
-        // it alone.
+        auto facingIn = [&](std::size_t k) -> Facing {
+            if (k >= bitWords)
+                return {};
+            const SideBits &o = ownBits[k];
+            Facing f { o.any, o.right, o.left };
+            if (upBits) {
+                const SideBits &u = upBits[k];
+                f.inward |= u.bottom;
+                f.toRight |= u.right & u.bottom;
+                f.toLeft |= u.left & u.bottom;
+            }
+            if (downBits) {
+                const SideBits &d = downBits[k];
+                f.inward |= d.top;
+                f.toRight |= d.right & d.top;
+                f.toLeft |= d.left & d.top;
+            }
+            return f;
+        };
+        // The groups of 4 columns of the tile with a changed cell in them or next to them: only
+        // the side of a neighbour that faces the tile counts, so that a ship in the middle of a
+        // tile leaves the tiles around it alone, and a ship along one side of a tile the rest
+        // of it. A group's entries are read only where its tile's are non-zero.
         using namespace StepKernel::Changed;
+        using StepKernel::AroundGroups;
         static_assert(EditedTile == All);
-        auto touched = [&](int tx) {
+        constexpr std::uint32_t FirstGroup = 1, LastGroup = 0x8000;
+        auto touched = [&](int tx) -> std::uint32_t {
             const bool hasLeft = tx > 0, hasRight = tx + 1 < columns;
-            auto facing = [](std::uint8_t parts, std::uint8_t sides) { return (parts & sides) == sides; };
-            return own[tx] != 0 || (hasLeft && facing(own[tx - 1], Right))
-                || (hasRight && facing(own[tx + 1], Left))
-                || (up
-                    && (facing(up[tx], Bottom) || (hasLeft && facing(up[tx - 1], Right | Bottom))
-                        || (hasRight && facing(up[tx + 1], Left | Bottom))))
-                || (down
-                    && (facing(down[tx], Top) || (hasLeft && facing(down[tx - 1], Right | Top))
-                        || (hasRight && facing(down[tx + 1], Left | Top))));
+            auto facing = [](const TileChange &change, std::uint8_t sides) {
+                return (change.parts & sides) == sides;
+            };
+            std::uint32_t groups = 0;
+            if (own[tx].parts != 0)
+                groups |= AroundGroups(own[tx].groups.any);
+            if (hasLeft && facing(own[tx - 1], Right))
+                groups |= FirstGroup;
+            if (hasRight && facing(own[tx + 1], Left))
+                groups |= LastGroup;
+            if (up) {
+                if (facing(up[tx], Bottom))
+                    groups |= AroundGroups(up[tx].groups.bottom);
+                if (hasLeft && facing(up[tx - 1], Right | Bottom)
+                    && (up[tx - 1].groups.bottom & LastGroup) != 0)
+                    groups |= FirstGroup;
+                if (hasRight && facing(up[tx + 1], Left | Bottom)
+                    && (up[tx + 1].groups.bottom & FirstGroup) != 0)
+                    groups |= LastGroup;
+            }
+            if (down) {
+                if (facing(down[tx], Top))
+                    groups |= AroundGroups(down[tx].groups.top);
+                if (hasLeft && facing(down[tx - 1], Right | Top)
+                    && (down[tx - 1].groups.top & LastGroup) != 0)
+                    groups |= FirstGroup;
+                if (hasRight && facing(down[tx + 1], Left | Top)
+                    && (down[tx + 1].groups.top & FirstGroup) != 0)
+                    groups |= LastGroup;
+            }
+            return groups;
         };
         const std::uint64_t rowMask = wy == rows - 1 ? lastRowMask_ : ~std::uint64_t(0);
         WorkerTotals &sum = totals[std::size_t(worker)];
         std::uint8_t any = 0;
-        std::uint64_t before = 0, middle = near3(0);
+        Facing before, middle = facingIn(0);
         for (std::size_t k = 0; k < bitWords; ++k) {
-            const std::uint64_t after = near3(k + 1);
-            // The tiles with a changed tile among the nine around them.
-            std::uint64_t candidates
-                = middle | (middle << 1) | (middle >> 1) | (before >> 63) | (after << 63);
+            const Facing after = facingIn(k + 1);
+            std::uint64_t candidates = middle.inward | (middle.toRight << 1)
+                | (before.toRight >> 63) | (middle.toLeft >> 1) | (after.toLeft << 63);
             if (k + 1 == bitWords)
                 candidates &= lastBits;
             for (; candidates != 0; candidates &= candidates - 1) {
                 const int tx = int(64 * k) + std::countr_zero(candidates);
-                if (!touched(tx))
+                const std::uint32_t groups = touched(tx);
+                if (groups == 0)
                     continue;
                 const std::size_t at = Index(64 * tx, wy);
-                int population = 0;
-                std::uint64_t folded = 0;
-                const std::uint8_t parts = kernel(src + at, dst + at, pitch_,
-                    std::min(64, dimX_ - 64 * tx), rowMask, population, folded);
-                const bool rewritten = parts != 0;
-                // An edited tile is recomputed once more: its other plane still holds the cells
-                // from before the edit.
-                const std::uint8_t changed
-                    = (own[tx] & Edited) != 0 ? std::uint8_t(All & ~Edited) : parts;
                 const std::size_t tile = Tile(tx, wy);
                 std::uint16_t &pop = dstPop[tile];
+                int population = pop;
+                std::uint64_t folded = 0;
+                StepKernel::GroupChanges parted;
+                const std::uint8_t parts = kernel(src + at, dst + at, pitch_,
+                    std::min(64, dimX_ - 64 * tx), rowMask, groups, population, folded, parted);
+                const bool rewritten = parts != 0;
+                // An edited tile is recomputed once more, whole: its other plane still holds the
+                // cells from before the edit.
+                const bool edited = (own[tx].parts & Edited) != 0;
+                const std::uint8_t changed = edited ? std::uint8_t(All & ~Edited) : parts;
                 sum.delta += population - pop;
                 pop = std::uint16_t(population);
                 // A tile written as it was keeps its hash.
@@ -480,8 +554,14 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
                 }
                 ++sum.recomputed;
                 if (changed != 0) {
-                    out[tx] = changed;
-                    outBits[k] |= std::uint64_t(1) << (tx % 64);
+                    out[tx] = { changed, edited ? EveryGroup : parted };
+                    SideBits &bits = outBits[k];
+                    const int bit = tx % 64;
+                    bits.any |= std::uint64_t(1) << bit;
+                    bits.left |= std::uint64_t((changed & Left) != 0) << bit;
+                    bits.right |= std::uint64_t((changed & Right) != 0) << bit;
+                    bits.top |= std::uint64_t((changed & Top) != 0) << bit;
+                    bits.bottom |= std::uint64_t((changed & Bottom) != 0) << bit;
                     any |= changed;
                     ++sum.changed;
                 }
@@ -494,9 +574,27 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
 
     if (parallel)
         ParallelFor(workers, rows, stepRow);
-    else
-        for (int wy = 0; wy < rows; ++wy)
-            stepRow(0, wy);
+    else {
+        // Most rows of a large terrain have nothing to do: they are passed over here eight at
+        // a time, without a call.
+        const std::uint8_t *now = rowChanged_.data(), *next = rowChangedNext_.data();
+        for (int wy = 0; wy < rows;) {
+            if (wy + 8 <= rows) {
+                std::uint64_t eight = 0, eightNext = 0;
+                std::memcpy(&eight, now + wy, sizeof eight);
+                std::memcpy(&eightNext, next + wy, sizeof eightNext);
+                if ((eight | eightNext) == 0 && (wy == 0 || now[wy - 1] == 0)
+                    && (wy + 8 == rows || now[wy + 8] == 0)) {
+                    wy += 8;
+                    continue;
+                }
+            }
+            if (now[wy] != 0 || next[wy] != 0 || (wy > 0 && now[wy - 1] != 0)
+                || (wy + 1 < rows && now[wy + 1] != 0))
+                stepRow(0, wy);
+            ++wy;
+        }
+    }
 
     std::int64_t delta = 0;
     std::uint64_t hashDelta = 0;
@@ -511,7 +609,7 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
     current_ ^= 1;
     live_[current_] += delta;
     hash_[current_] += hashDelta;
-    changed_.swap(changedNext_);
+    change_.swap(changeNext_);
     rowChanged_.swap(rowChangedNext_);
     changedBits_.swap(changedBitsNext_);
     return live_[current_];

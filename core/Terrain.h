@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cell.h"
+#include "StepKernel.h"
 
 #include <atomic>
 #include <cstddef>
@@ -109,10 +110,6 @@ public:
     int TileColumns() const { return tileColumns_; }
     int TileRows() const { return wordRows_; }
     int TilePopulation(int tx, int ty) const { return tilePop_[current_][Tile(tx, ty)]; }
-    // Per tile (index ty * TileColumns() + tx): non-zero when the last step changed the tile
-    // against two generations back (StepKernel::Changed: which of its sides), or an edit since
-    // touched it. All-zero tiles around say that the tile's cells repeat with period 1 or 2.
-    const std::uint8_t *ChangedTiles() const { return changed_.data(); }
 
     // Maps the memory of the plane the next step writes, without changing it. A plane fresh
     // from the system (a new, copied or loaded terrain) is otherwise mapped page by page during
@@ -196,13 +193,19 @@ private:
     {
         // Every side changed now, and changed again after the next step, so that the tile
         // itself is recomputed twice (its other plane still holds the state before the edit).
-        changedTiles_ += changed_[tile] == 0;
-        changed_[tile] = EditedTile;
+        changedTiles_ += change_[tile].parts == 0;
+        change_[tile] = { EditedTile, EveryGroup };
         edited_ = true;
         const std::size_t row = tile / std::size_t(tileColumns_),
                           tx = tile % std::size_t(tileColumns_);
         rowChanged_[row] = 1;
-        changedBits_[row * bitWords_ + tx / 64] |= std::uint64_t(1) << (tx % 64);
+        SideBits &bits = changedBits_[row * bitWords_ + tx / 64];
+        const std::uint64_t bit = std::uint64_t(1) << (tx % 64);
+        bits.any |= bit;
+        bits.left |= bit;
+        bits.right |= bit;
+        bits.top |= bit;
+        bits.bottom |= bit;
     }
     void MarkWords(int wy, int x0, int x1);
     // WriteRows without the marks and the total, into the given plane: the change in live cells.
@@ -210,6 +213,9 @@ private:
     std::int64_t StoreRows(int wy, const std::uint64_t *rows, std::size_t stride, int plane);
     void ReadPlaneRows(int plane, int wy, std::uint64_t *rows, std::size_t stride) const;
     void MarkAll();
+    // Whether the planes' memory is to come in large pages when first written (the system may
+    // not follow); from allocation on, until the step finds few tiles changing.
+    void AdvisePages(bool large);
     void ZeroSpare();
     void Recount(int tx, int ty);
     // The hashes of the tiles edited since the last step, in the plane they were edited in.
@@ -232,19 +238,35 @@ private:
     int current_ = 0;
     std::vector<std::uint16_t> tilePop_[2];
     std::int64_t live_[2] = { 0, 0 };
-    std::vector<std::uint8_t> changed_, changedNext_;
+    // Per tile (index ty * TileColumns() + tx): what the last step changed of it against two
+    // generations back (StepKernel::Changed: which of its sides; 0 for nothing, and then its
+    // groups are not read), or that an edit since touched it. Nothing changed around a tile
+    // says that its cells repeat with period 1 or 2.
+    struct TileChange
+    {
+        std::uint8_t parts = 0;
+        StepKernel::GroupChanges groups;
+    };
+    static constexpr StepKernel::GroupChanges EveryGroup = { 0xFFFF, 0xFFFF, 0xFFFF };
+    std::vector<TileChange> change_, changeNext_;
     std::vector<std::uint8_t> rowChanged_, rowChangedNext_;
-    // The same as changed_, one bit per tile, bitWords_ words per row of tiles: the step finds
-    // the few tiles to look at in a wide row without reading a byte for each of its tiles.
-    std::vector<std::uint64_t> changedBits_, changedBitsNext_;
+    // The same parts as bits, one per tile, bitWords_ words per row of tiles: which tiles
+    // changed at all, and which on each of their sides. The step finds the few tiles next to
+    // a change in a wide row from these, without reading each tile's entry.
+    struct SideBits
+    {
+        std::uint64_t any = 0, left = 0, right = 0, top = 0, bottom = 0;
+    };
+    std::vector<SideBits> changedBits_, changedBitsNext_;
     std::size_t bitWords_ = 0;
-    std::int64_t changedTiles_ = 0; // non-zero entries of changed_
-    // Per plane: each tile's hash and their sum. Edits mark tiles 2 in changed_ and set
+    std::int64_t changedTiles_ = 0; // tiles with non-zero parts
+    // Per plane: each tile's hash and their sum. Edits mark tiles Edited in change_ and set
     // edited_; those tiles' hashes in the current plane are redone before they are used.
     std::vector<std::uint64_t> tileHash_[2];
     std::uint64_t hash_[2] = { 0, 0 };
     bool edited_ = false;
     bool hashing_ = true;
+    bool largePages_ = true;
     std::int64_t recomputed_ = 0;
 };
 

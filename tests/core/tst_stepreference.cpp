@@ -247,6 +247,71 @@ private slots:
         QVERIFY(terrain.Get(198, 198) && terrain.Get(199, 199));
     }
 
+    // Ships in every direction, started beside the edges of the groups of 4 columns that a tile
+    // is recomputed by, of tiles and of the narrow last tile, then left to reach the border:
+    // each crossing must wake the groups it enters and no others may go stale. The hash must
+    // be the one made from the whole tiles' cells.
+    void shipsAcrossGroupsAndTiles_data()
+    {
+        QTest::addColumn<StepKernel::Kind>("kind");
+        QTest::addColumn<QList<QPoint>>("ship");
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<int>("threads");
+        const QList<QPoint> glider { { 1, 0 }, { 2, 1 }, { 0, 2 }, { 1, 2 }, { 2, 2 } };
+        const QList<QPoint> lwss { { 1, 0 }, { 4, 0 }, { 0, 1 }, { 0, 2 }, { 4, 2 }, { 0, 3 },
+            { 1, 3 }, { 2, 3 }, { 3, 3 } };
+        const struct
+        {
+            const char *name;
+            QPoint at;
+        } places[] = { { "group edge", { 2, 2 } }, { "tile corner", { 61, 61 } },
+            { "tile top edge", { 61, 2 } }, { "narrow tile corner", { 125, 125 } } };
+        const int threadCounts[] = { 1, 2, 4, 16 };
+        int row = 0;
+        for (StepKernel::Kind kind : StepKernel::AvailableKinds())
+            for (const auto &[shipName, cells] :
+                { std::pair { "glider", glider }, std::pair { "lightweight ship", lwss } })
+                for (int turn = 0; turn < 4; ++turn) {
+                    // Mirrored left to right, then turned a quarter: the four directions.
+                    QList<QPoint> ship;
+                    for (QPoint c : cells) {
+                        const QPoint mirrored = turn % 2 != 0 ? QPoint(4 - c.x(), c.y()) : c;
+                        ship.append(turn >= 2 ? mirrored.transposed() : mirrored);
+                    }
+                    for (const auto &place : places) {
+                        const int threads = threadCounts[row++ % 4];
+                        QTest::addRow("%s %s %d at %s, %d threads", StepKernel::Name(kind),
+                            shipName, turn, place.name, threads)
+                            << kind << ship << place.at << threads;
+                    }
+                }
+    }
+    void shipsAcrossGroupsAndTiles()
+    {
+        QFETCH(StepKernel::Kind, kind);
+        QFETCH(QList<QPoint>, ship);
+        QFETCH(QPoint, at);
+        QFETCH(int, threads);
+        StepKernel::Force(kind);
+        // Three tile columns, the last 14 wide (3 groups and 2 columns), three word-rows.
+        const int dimX = 142, dimY = 136;
+        TerrainArray terrain(dimX, dimY);
+        Reference reference(dimX, dimY);
+        for (QPoint c : ship) {
+            terrain.Set(at.x() + c.x(), at.y() + c.y(), true);
+            reference.At(at.x() + c.x(), at.y() + c.y()) = 1;
+        }
+        for (int step = 1; step <= 120; ++step) {
+            const std::int64_t live = terrain.Step(threads, 0);
+            reference.Step();
+            QString difference = Difference(terrain, reference, live);
+            if (difference.isEmpty() && terrain.Hash() != terrain.Copy().Hash())
+                difference = QStringLiteral("hash unlike that of the same cells");
+            if (!difference.isEmpty())
+                QFAIL(qPrintable(QStringLiteral("step %1: %2").arg(step).arg(difference)));
+        }
+    }
+
     // A still tub in a corner of the middle tile, two cells next to that corner's outside cell,
     // which is then set in the diagonal neighbour tile: only that one cell of the neighbour
     // touches the middle tile, which must still be recomputed for the birth it causes.
