@@ -8,15 +8,7 @@
 namespace MdlGame::StepKernel {
 
 #if defined(__x86_64__)
-std::uint8_t TileAvx2(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch, int columns,
-    std::uint64_t rowMask, std::uint32_t groups, int &population, std::uint64_t &folded,
-    GroupChanges &changes);
-std::uint8_t TileAvx2Aes(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch, int columns,
-    std::uint64_t rowMask, std::uint32_t groups, int &population, std::uint64_t &folded,
-    GroupChanges &changes);
-std::uint8_t TileAvx2NoHash(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
-    int columns, std::uint64_t rowMask, std::uint32_t groups, int &population,
-    std::uint64_t &folded, GroupChanges &changes);
+TileFunctions Avx2Tiles(bool chained, bool withHash);
 #endif
 
 namespace {
@@ -55,22 +47,6 @@ std::uint8_t TileScalarWith(const std::uint64_t *src, std::uint64_t *dst, std::s
     population = count;
     changes = noted;
     return ChangedParts(diff, first, last);
-}
-
-std::uint8_t TileScalar(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
-    int columns, std::uint64_t rowMask, std::uint32_t groups, int &population,
-    std::uint64_t &folded, GroupChanges &changes)
-{
-    return TileScalarWith<true>(
-        src, dst, pitch, columns, rowMask, groups, population, folded, changes);
-}
-
-std::uint8_t TileScalarNoHash(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
-    int columns, std::uint64_t rowMask, std::uint32_t groups, int &population,
-    std::uint64_t &folded, GroupChanges &changes)
-{
-    return TileScalarWith<false>(
-        src, dst, pitch, columns, rowMask, groups, population, folded, changes);
 }
 
 Kind Best()
@@ -128,16 +104,16 @@ void ChooseBest()
     active = Best();
 }
 
-TileFunction Tile(Kind kind, bool withHash)
+TileFunctions Tile(Kind kind, bool withHash)
 {
 #if defined(__x86_64__)
-    if (kind == Kind::Avx2Aes)
-        return withHash ? TileAvx2Aes : TileAvx2NoHash;
-    if (kind == Kind::Avx2)
-        return withHash ? TileAvx2 : TileAvx2NoHash;
+    if (kind == Kind::Avx2Aes || kind == Kind::Avx2)
+        return Avx2Tiles(kind == Kind::Avx2Aes, withHash);
 #endif
     (void)kind;
-    return withHash ? TileScalar : TileScalarNoHash;
+    // One loop for all: the scalar kernel runs only where nothing faster can.
+    const TileFunction scalar = withHash ? TileScalarWith<true> : TileScalarWith<false>;
+    return { scalar, scalar, scalar };
 }
 
 } // namespace MdlGame::StepKernel

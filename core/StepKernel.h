@@ -52,6 +52,12 @@ struct GroupChanges
     std::uint16_t bottom = 0;
 };
 constexpr std::uint32_t AllGroups = 0xFFFF;
+// Tiles recomputed whole that held more live cells than this have their changes noted by
+// tile rather than by group, but on one step in ByGroupEvery: those are mostly soups, changing
+// everywhere, and noting by group costs the whole tile's loop a tenth more. The steps by group
+// let a tile whose activity has shrunk to a few ships be recomputed group by group again.
+constexpr int FewCells = 64;
+constexpr int ByGroupEvery = 8;
 
 // Writes the next generation of the tile whose first word is src (pitch words between two
 // word-rows, the words above, below, left and right of the tile readable) into dst: the groups
@@ -66,10 +72,32 @@ using TileFunction = std::uint8_t (*)(const std::uint64_t *src, std::uint64_t *d
     std::size_t pitch, int columns, std::uint64_t rowMask, std::uint32_t groups, int &population,
     std::uint64_t &folded, GroupChanges &changes);
 
+// The ways of one kernel, each for the tiles it suits best; all give the same cells.
+struct TileFunctions
+{
+    // Every group, whatever `groups` says; `changes` notes every group of the tile as changed
+    // when any is (for tiles with many live cells, where much changes).
+    TileFunction whole;
+    // Every group, `changes` noting which of them changed (at both of their ends).
+    TileFunction wholeByGroup;
+    // Only the groups asked, `changes` exact.
+    TileFunction some;
+};
+
 // The groups a tile of `columns` words has, the last one possibly narrower.
 inline std::uint32_t GroupsIn(int columns)
 {
     return (std::uint32_t(1) << ((columns + 3) / 4)) - 1;
+}
+
+// How many groups there are in a set of them (without a call: the core is built for processors
+// that may lack a population count instruction).
+constexpr int CountGroups(std::uint32_t groups)
+{
+    groups -= (groups >> 1) & 0x5555;
+    groups = (groups & 0x3333) + ((groups >> 2) & 0x3333);
+    groups = (groups + (groups >> 4)) & 0x0F0F;
+    return int((groups + (groups >> 8)) & 0x1F);
 }
 
 // The groups next to the given ones, and those.
@@ -96,7 +124,7 @@ inline void NoteGroup(GroupChanges &changes, int group, std::uint64_t change)
 }
 
 // withHash false: `folded` is left alone (for measuring what the hash costs).
-TileFunction Tile(Kind kind, bool withHash = true);
+TileFunctions Tile(Kind kind, bool withHash = true);
 
 // B3/S23 on one word of 64 cells of a column, from the words left, right, above and below.
 inline std::uint64_t LifeWord(const std::uint64_t *m, std::size_t pitch)

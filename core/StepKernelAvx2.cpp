@@ -56,19 +56,20 @@ JDLV_TARGET inline int Count4(Words4 v)
         + __builtin_popcountll(v[3]);
 }
 
-// Every group of the tile.
-template <Hashing How>
-JDLV_TARGET inline __attribute__((always_inline)) std::uint8_t WholeTile(const std::uint64_t *src,
-    std::uint64_t *dst, std::size_t pitch, int columns, std::uint64_t rowMask, int &population,
-    std::uint64_t &folded, GroupChanges &changes)
+// Every group of the tile. Which groups changed is noted only where Exact: elsewhere the tile
+// holds many live cells, and each changed cell counts as changing its whole row of groups.
+template <Hashing How, bool Exact>
+JDLV_TARGET std::uint8_t WholeTile(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
+    int columns, std::uint64_t rowMask, std::uint32_t, int &population, std::uint64_t &folded,
+    GroupChanges &changes)
 {
     const Words4 mask = { rowMask, rowMask, rowMask, rowMask };
-    Words4 diff = { 0, 0, 0, 0 };
+    Words4 diff = { 0, 0, 0, 0 }, first = { 0, 0, 0, 0 }, last = { 0, 0, 0, 0 };
     [[maybe_unused]] Words4 chains = { TileHashing::Seed[0].low, TileHashing::Seed[0].high,
         TileHashing::Seed[1].low, TileHashing::Seed[1].high };
     // Per group, which of its four words came out as they were: two instructions, where a
     // test of each group would take many more in a loop that is short of them already.
-    alignas(16) std::uint8_t unchanged[16] = {};
+    [[maybe_unused]] alignas(16) std::uint8_t unchanged[16] = {};
     int count = 0;
     const int whole = columns / 4;
     for (int group = 0; group < whole; ++group) {
@@ -76,8 +77,12 @@ JDLV_TARGET inline __attribute__((always_inline)) std::uint8_t WholeTile(const s
         const Words4 v = Life4(src + i, pitch) & mask;
         const Words4 change = v ^ Load(dst + i);
         diff |= change;
-        unchanged[group] = std::uint8_t(_mm256_movemask_pd(
-            _mm256_castsi256_pd(_mm256_cmpeq_epi64(__m256i(change), _mm256_setzero_si256()))));
+        if constexpr (Exact)
+            unchanged[group] = std::uint8_t(_mm256_movemask_pd(
+                _mm256_castsi256_pd(_mm256_cmpeq_epi64(__m256i(change), _mm256_setzero_si256()))));
+        if (group == 0)
+            first = change;
+        last = change;
         std::memcpy(dst + i, &v, sizeof v);
         count += Count4(v);
         if constexpr (How == Hashing::Chained)
@@ -100,28 +105,31 @@ JDLV_TARGET inline __attribute__((always_inline)) std::uint8_t WholeTile(const s
         folded = FoldedOf(dst, columns);
     }
     population = count;
-    const auto allSame = std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(
-        _mm_load_si128(reinterpret_cast<const __m128i *>(unchanged)), _mm_set1_epi8(15))));
-    std::uint32_t any = ~allSame & ((std::uint32_t(1) << whole) - 1);
-    if (rest != 0)
-        any |= std::uint32_t(1) << whole;
-    // Which rows of the groups changed is not told apart here: any change counts as one at
-    // both ends. Whole tiles are recomputed where much changes, and their neighbours then
-    // mostly are too.
-    changes = { std::uint16_t(any), std::uint16_t(any), std::uint16_t(any) };
     const std::uint64_t all = diff[0] | diff[1] | diff[2] | diff[3] | rest;
+    std::uint32_t any = GroupsIn(columns);
+    if constexpr (Exact) {
+        const auto same = std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(
+            _mm_load_si128(reinterpret_cast<const __m128i *>(unchanged)), _mm_set1_epi8(15))));
+        any = ~same & ((std::uint32_t(1) << whole) - 1);
+        if (rest != 0)
+            any |= std::uint32_t(1) << whole;
+    }
+    // Which rows of the groups changed is not told apart here: a change counts as one at both
+    // ends of its group. Whole tiles are recomputed where much changes, and their neighbours
+    // then mostly are too.
+    changes = { std::uint16_t(any), std::uint16_t(any), std::uint16_t(any) };
     // A tile narrower than 4 columns has no whole group: its first column is then taken as
     // changed with any cell, as its last one is whenever the tile is narrower than 64.
-    return ChangedParts(all, columns >= 4 ? ~unchanged[0] & 1 : all,
-        columns == 64 ? ~unchanged[15] & 8 : all);
+    return ChangedParts(all, columns >= 4 ? first[0] : all, columns == 64 ? last[3] : all);
 }
 
 // Only the asked groups; a word that comes out as it was is not written again.
 template <Hashing How>
-JDLV_TARGET inline __attribute__((always_inline)) std::uint8_t SomeGroups(const std::uint64_t *src,
-    std::uint64_t *dst, std::size_t pitch, int columns, std::uint64_t rowMask,
-    std::uint32_t groups, int &population, std::uint64_t &folded, GroupChanges &changes)
+JDLV_TARGET std::uint8_t SomeGroups(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
+    int columns, std::uint64_t rowMask, std::uint32_t groups, int &population,
+    std::uint64_t &folded, GroupChanges &changes)
 {
+    groups &= GroupsIn(columns);
     const Words4 mask = { rowMask, rowMask, rowMask, rowMask };
     std::uint64_t all = 0, first = 0, last = 0;
     GroupChanges noted;
@@ -163,39 +171,16 @@ JDLV_TARGET inline __attribute__((always_inline)) std::uint8_t SomeGroups(const 
 }
 
 template <Hashing How>
-JDLV_TARGET inline __attribute__((always_inline)) std::uint8_t TileAvx2With(const std::uint64_t *src,
-    std::uint64_t *dst, std::size_t pitch, int columns, std::uint64_t rowMask,
-    std::uint32_t groups, int &population, std::uint64_t &folded, GroupChanges &changes)
+constexpr TileFunctions Functions()
 {
-    const std::uint32_t present = GroupsIn(columns);
-    if ((groups & present) == present)
-        return WholeTile<How>(src, dst, pitch, columns, rowMask, population, folded, changes);
-    return SomeGroups<How>(
-        src, dst, pitch, columns, rowMask, groups & present, population, folded, changes);
+    return { WholeTile<How, false>, WholeTile<How, true>, SomeGroups<How> };
 }
 
-JDLV_TARGET std::uint8_t TileAvx2Aes(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
-    int columns, std::uint64_t rowMask, std::uint32_t groups, int &population,
-    std::uint64_t &folded, GroupChanges &changes)
+TileFunctions Avx2Tiles(bool chained, bool withHash)
 {
-    return TileAvx2With<Hashing::Chained>(
-        src, dst, pitch, columns, rowMask, groups, population, folded, changes);
-}
-
-JDLV_TARGET std::uint8_t TileAvx2(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
-    int columns, std::uint64_t rowMask, std::uint32_t groups, int &population,
-    std::uint64_t &folded, GroupChanges &changes)
-{
-    return TileAvx2With<Hashing::After>(
-        src, dst, pitch, columns, rowMask, groups, population, folded, changes);
-}
-
-JDLV_TARGET std::uint8_t TileAvx2NoHash(const std::uint64_t *src, std::uint64_t *dst,
-    std::size_t pitch, int columns, std::uint64_t rowMask, std::uint32_t groups, int &population,
-    std::uint64_t &folded, GroupChanges &changes)
-{
-    return TileAvx2With<Hashing::None>(
-        src, dst, pitch, columns, rowMask, groups, population, folded, changes);
+    if (!withHash)
+        return Functions<Hashing::None>();
+    return chained ? Functions<Hashing::Chained>() : Functions<Hashing::After>();
 }
 
 } // namespace MdlGame::StepKernel

@@ -152,6 +152,7 @@ TerrainArray &TerrainArray::operator=(TerrainArray &&other) noexcept
     bitWords_ = std::exchange(other.bitWords_, 0);
     changedTiles_ = std::exchange(other.changedTiles_, 0);
     recomputed_ = std::exchange(other.recomputed_, 0);
+    steps_ = std::exchange(other.steps_, 0);
     edited_ = std::exchange(other.edited_, false);
     hashing_ = std::exchange(other.hashing_, true);
     return *this;
@@ -213,11 +214,24 @@ std::uint64_t TerrainArray::RehashTiles(int plane, bool onlyEdited, int threads)
     const std::size_t columns = std::size_t(tileColumns_);
     auto rehashRow = [&](int ty) {
         std::uint64_t delta = 0;
-        for (std::size_t tile = std::size_t(ty) * columns; tile < std::size_t(ty + 1) * columns; ++tile)
-            if (!onlyEdited || (change_[tile].parts & StepKernel::Changed::Edited) != 0) {
-                const std::uint64_t h = TileHashOf(plane, tile);
-                delta += h - hashes[tile];
-                hashes[tile] = h;
+        auto rehash = [&](std::size_t tile) {
+            const std::uint64_t h = TileHashOf(plane, tile);
+            delta += h - hashes[tile];
+            hashes[tile] = h;
+        };
+        if (!onlyEdited) {
+            for (std::size_t tile = std::size_t(ty) * columns; tile < std::size_t(ty + 1) * columns; ++tile)
+                rehash(tile);
+            return delta;
+        }
+        // The edited tiles are among the changed ones, whose entries alone count.
+        for (std::size_t k = 0; k < bitWords_; ++k)
+            for (std::uint64_t bits = changedBits_[std::size_t(ty) * bitWords_ + k].any; bits != 0;
+                 bits &= bits - 1) {
+                const std::size_t tile
+                    = std::size_t(ty) * columns + 64 * k + std::size_t(std::countr_zero(bits));
+                if ((change_[tile].parts & StepKernel::Changed::Edited) != 0)
+                    rehash(tile);
             }
         return delta;
     };
@@ -409,7 +423,7 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
         AdvisePages(false);
     else if (changedTiles_ * 8 >= tiles)
         AdvisePages(true);
-    const StepKernel::TileFunction kernel = StepKernel::Tile(StepKernel::Active(), hashing_);
+    const StepKernel::TileFunctions kernel = StepKernel::Tile(StepKernel::Active(), hashing_);
     const std::uint64_t *src = plane_[current_];
     std::uint64_t *dst = plane_[current_ ^ 1];
     std::uint16_t *dstPop = tilePop_[current_ ^ 1].data();
@@ -422,18 +436,19 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
     std::vector<WorkerTotals> perWorker(parallel ? std::size_t(workers) : 0);
     const std::span<WorkerTotals> totals = parallel ? std::span(perWorker) : std::span(&alone, 1);
 
+    const bool byGroup = steps_ % StepKernel::ByGroupEvery == 0;
+    ++steps_;
     const std::size_t bitWords = bitWords_;
     const std::uint64_t lastBits = LowBits(columns - 64 * int(bitWords - 1));
+    const int lastWidth = dimX_ - 64 * (columns - 1);
+    const std::uint32_t lastPresent = StepKernel::GroupsIn(lastWidth);
     auto stepRow = [&](int worker, int wy) {
         TileChange *out = changeNext_.data() + Tile(0, wy);
         SideBits *outBits = changedBitsNext_.data() + std::size_t(wy) * bitWords;
-        // The row's entries from two generations back go; only those that were set are read.
+        // The row's bits from two generations back go; its entries count only where these are
+        // set, and are left as they are.
         if (rowChangedNext_[std::size_t(wy)]) {
-            for (std::size_t k = 0; k < bitWords; ++k) {
-                for (std::uint64_t bits = outBits[k].any; bits != 0; bits &= bits - 1)
-                    out[64 * k + std::size_t(std::countr_zero(bits))].parts = 0;
-                outBits[k] = {};
-            }
+            std::fill(outBits, outBits + bitWords, SideBits {});
             rowChangedNext_[std::size_t(wy)] = 0;
         }
         const bool near = rowChanged_[std::size_t(wy)]
@@ -447,88 +462,71 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
         const SideBits *ownBits = changedBits_.data() + std::size_t(wy) * bitWords;
         const SideBits *upBits = wy > 0 ? ownBits - bitWords : nullptr;
         const SideBits *downBits = wy + 1 < rows ? ownBits + bitWords : nullptr;
-        // Of the 64 tiles of word k: those that changed or whose neighbour above or below
-        // changed on the side facing them (inward), and those whose neighbour to the left
-        // (toRight) or right (toLeft) could have, each side that faces the tile being a side
-        // of the neighbour, a corner both of its sides.
+        // Which cells next to a tile, or in it, changed, for the 64 tiles of word k: only the
+        // side of a neighbour that faces the tile counts, so that a ship in the middle of a
+        // tile leaves the tiles around it alone, and a ship along one side of a tile the rest of
+        // it. Of the tiles: which changed, which have their neighbour above changed in its last
+        // row and the one below in its first; toRight and toLeft, which tiles changed in the
+        // column that the tile to their right or left touches, also through a corner (both
+        // sides).
         struct Facing
         {
-            std::uint64_t inward = 0, toRight = 0, toLeft = 0;
+            std::uint64_t own = 0, fromUp = 0, fromDown = 0, toRight = 0, toLeft = 0;
         };
         auto facingIn = [&](std::size_t k) -> Facing {
             if (k >= bitWords)
                 return {};
             const SideBits &o = ownBits[k];
-            Facing f { o.any, o.right, o.left };
+            Facing f { o.any, 0, 0, o.right, o.left };
             if (upBits) {
                 const SideBits &u = upBits[k];
-                f.inward |= u.bottom;
+                f.fromUp = u.bottom;
                 f.toRight |= u.right & u.bottom;
                 f.toLeft |= u.left & u.bottom;
             }
             if (downBits) {
                 const SideBits &d = downBits[k];
-                f.inward |= d.top;
+                f.fromDown = d.top;
                 f.toRight |= d.right & d.top;
                 f.toLeft |= d.left & d.top;
             }
             return f;
         };
-        // The groups of 4 columns of the tile with a changed cell in them or next to them: only
-        // the side of a neighbour that faces the tile counts, so that a ship in the middle of a
-        // tile leaves the tiles around it alone, and a ship along one side of a tile the rest
-        // of it. A group's entries are read only where its tile's are non-zero.
         using namespace StepKernel::Changed;
         using StepKernel::AroundGroups;
         static_assert(EditedTile == All);
-        constexpr std::uint32_t FirstGroup = 1, LastGroup = 0x8000;
-        auto touched = [&](int tx) -> std::uint32_t {
-            const bool hasLeft = tx > 0, hasRight = tx + 1 < columns;
-            auto facing = [](const TileChange &change, std::uint8_t sides) {
-                return (change.parts & sides) == sides;
-            };
-            std::uint32_t groups = 0;
-            if (own[tx].parts != 0)
-                groups |= AroundGroups(own[tx].groups.any);
-            if (hasLeft && facing(own[tx - 1], Right))
-                groups |= FirstGroup;
-            if (hasRight && facing(own[tx + 1], Left))
-                groups |= LastGroup;
-            if (up) {
-                if (facing(up[tx], Bottom))
-                    groups |= AroundGroups(up[tx].groups.bottom);
-                if (hasLeft && facing(up[tx - 1], Right | Bottom)
-                    && (up[tx - 1].groups.bottom & LastGroup) != 0)
-                    groups |= FirstGroup;
-                if (hasRight && facing(up[tx + 1], Left | Bottom)
-                    && (up[tx + 1].groups.bottom & FirstGroup) != 0)
-                    groups |= LastGroup;
-            }
-            if (down) {
-                if (facing(down[tx], Top))
-                    groups |= AroundGroups(down[tx].groups.top);
-                if (hasLeft && facing(down[tx - 1], Right | Top)
-                    && (down[tx - 1].groups.top & LastGroup) != 0)
-                    groups |= FirstGroup;
-                if (hasRight && facing(down[tx + 1], Left | Top)
-                    && (down[tx + 1].groups.top & FirstGroup) != 0)
-                    groups |= LastGroup;
-            }
-            return groups;
-        };
+        const TileChange none {};
         const std::uint64_t rowMask = wy == rows - 1 ? lastRowMask_ : ~std::uint64_t(0);
         WorkerTotals &sum = totals[std::size_t(worker)];
         std::uint8_t any = 0;
         Facing before, middle = facingIn(0);
         for (std::size_t k = 0; k < bitWords; ++k) {
             const Facing after = facingIn(k + 1);
-            std::uint64_t candidates = middle.inward | (middle.toRight << 1)
-                | (before.toRight >> 63) | (middle.toLeft >> 1) | (after.toLeft << 63);
+            const std::uint64_t fromLeft = (middle.toRight << 1) | (before.toRight >> 63);
+            const std::uint64_t fromRight = (middle.toLeft >> 1) | (after.toLeft << 63);
+            std::uint64_t candidates
+                = middle.own | middle.fromUp | middle.fromDown | fromLeft | fromRight;
             if (k + 1 == bitWords)
                 candidates &= lastBits;
+            SideBits bits;
             for (; candidates != 0; candidates &= candidates - 1) {
-                const int tx = int(64 * k) + std::countr_zero(candidates);
-                const std::uint32_t groups = touched(tx);
+                const int bit = std::countr_zero(candidates);
+                const int tx = int(64 * k) + bit;
+                // The groups of 4 columns to recompute: those next to a changed group of the
+                // tile, of the row above's last and of the row below's first; the first or last
+                // one for a change beside the tile. Without a branch: the entries are read
+                // whether they count or not.
+                auto where
+                    = [bit](std::uint64_t word) { return 0u - std::uint32_t((word >> bit) & 1); };
+                const std::uint32_t ownGroups = where(middle.own) & own[tx].groups.any;
+                // Where much changes, the tile alone says it is recomputed whole.
+                const std::uint32_t groups = ownGroups == StepKernel::AllGroups
+                    ? ownGroups
+                    : AroundGroups(ownGroups)
+                        | (where(middle.fromUp) & AroundGroups((up ? up[tx] : none).groups.bottom))
+                        | (where(middle.fromDown)
+                            & AroundGroups((down ? down[tx] : none).groups.top))
+                        | (where(fromLeft) & 1u) | (where(fromRight) & 0x8000u);
                 if (groups == 0)
                     continue;
                 const std::size_t at = Index(64 * tx, wy);
@@ -537,12 +535,23 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
                 int population = pop;
                 std::uint64_t folded = 0;
                 StepKernel::GroupChanges parted;
-                const std::uint8_t parts = kernel(src + at, dst + at, pitch_,
-                    std::min(64, dimX_ - 64 * tx), rowMask, groups, population, folded, parted);
+                const bool last = tx + 1 == columns;
+                const int width = last ? lastWidth : 64;
+                const std::uint32_t present = last ? lastPresent : StepKernel::AllGroups;
+                // A group alone costs more than one in the whole tile's loop, and a tile changed
+                // in part is hashed again whole: past half the groups the whole tile is cheaper.
+                const StepKernel::TileFunction recompute = (groups & present) != present
+                        && 2 * StepKernel::CountGroups(groups & present)
+                            <= StepKernel::CountGroups(present)
+                    ? kernel.some
+                    : byGroup || population <= StepKernel::FewCells ? kernel.wholeByGroup
+                                                                    : kernel.whole;
+                const std::uint8_t parts = recompute(
+                    src + at, dst + at, pitch_, width, rowMask, groups, population, folded, parted);
                 const bool rewritten = parts != 0;
                 // An edited tile is recomputed once more, whole: its other plane still holds the
                 // cells from before the edit.
-                const bool edited = (own[tx].parts & Edited) != 0;
+                const bool edited = (where(middle.own) & own[tx].parts & Edited) != 0;
                 const std::uint8_t changed = edited ? std::uint8_t(All & ~Edited) : parts;
                 sum.delta += population - pop;
                 pop = std::uint16_t(population);
@@ -555,8 +564,6 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
                 ++sum.recomputed;
                 if (changed != 0) {
                     out[tx] = { changed, edited ? EveryGroup : parted };
-                    SideBits &bits = outBits[k];
-                    const int bit = tx % 64;
                     bits.any |= std::uint64_t(1) << bit;
                     bits.left |= std::uint64_t((changed & Left) != 0) << bit;
                     bits.right |= std::uint64_t((changed & Right) != 0) << bit;
@@ -566,6 +573,7 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
                     ++sum.changed;
                 }
             }
+            outBits[k] = bits;
             before = middle;
             middle = after;
         }

@@ -193,14 +193,14 @@ private:
     {
         // Every side changed now, and changed again after the next step, so that the tile
         // itself is recomputed twice (its other plane still holds the state before the edit).
-        changedTiles_ += change_[tile].parts == 0;
-        change_[tile] = { EditedTile, EveryGroup };
-        edited_ = true;
         const std::size_t row = tile / std::size_t(tileColumns_),
                           tx = tile % std::size_t(tileColumns_);
-        rowChanged_[row] = 1;
         SideBits &bits = changedBits_[row * bitWords_ + tx / 64];
         const std::uint64_t bit = std::uint64_t(1) << (tx % 64);
+        changedTiles_ += (bits.any & bit) == 0;
+        change_[tile] = { EditedTile, EveryGroup };
+        edited_ = true;
+        rowChanged_[row] = 1;
         bits.any |= bit;
         bits.left |= bit;
         bits.right |= bit;
@@ -239,9 +239,9 @@ private:
     std::vector<std::uint16_t> tilePop_[2];
     std::int64_t live_[2] = { 0, 0 };
     // Per tile (index ty * TileColumns() + tx): what the last step changed of it against two
-    // generations back (StepKernel::Changed: which of its sides; 0 for nothing, and then its
-    // groups are not read), or that an edit since touched it. Nothing changed around a tile
-    // says that its cells repeat with period 1 or 2.
+    // generations back (StepKernel::Changed: which of its sides, and which groups), or that an
+    // edit since touched it; read only where its bit in changedBits_ says it changed. Nothing
+    // changed around a tile says that its cells repeat with period 1 or 2.
     struct TileChange
     {
         std::uint8_t parts = 0;
@@ -268,6 +268,7 @@ private:
     bool hashing_ = true;
     bool largePages_ = true;
     std::int64_t recomputed_ = 0;
+    std::uint64_t steps_ = 0; // steps made, for choosing how tiles note their changes
 };
 
 } // namespace MdlGame
