@@ -499,9 +499,23 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
         const std::uint64_t rowMask = wy == rows - 1 ? lastRowMask_ : ~std::uint64_t(0);
         WorkerTotals &sum = totals[std::size_t(worker)];
         std::uint8_t any = 0;
-        Facing before, middle = facingIn(0);
+        // A wide row with a few changed tiles is passed over 64 tiles at a time where none of
+        // them or their neighbours changed.
+        auto occupied = [&](std::size_t k) -> std::uint64_t {
+            if (k >= bitWords)
+                return 0;
+            return ownBits[k].any | (upBits ? upBits[k].any : 0) | (downBits ? downBits[k].any : 0);
+        };
+        std::uint64_t occupiedBefore = 0, occupiedHere = occupied(0);
         for (std::size_t k = 0; k < bitWords; ++k) {
-            const Facing after = facingIn(k + 1);
+            const std::uint64_t occupiedAfter = occupied(k + 1);
+            const bool idle = occupiedHere == 0 && (occupiedBefore >> 63) == 0 && (occupiedAfter & 1) == 0;
+            occupiedBefore = occupiedHere;
+            occupiedHere = occupiedAfter;
+            if (idle)
+                continue;
+            const Facing before = k > 0 ? facingIn(k - 1) : Facing {}, middle = facingIn(k),
+                         after = facingIn(k + 1);
             const std::uint64_t fromLeft = (middle.toRight << 1) | (before.toRight >> 63);
             const std::uint64_t fromRight = (middle.toLeft >> 1) | (after.toLeft << 63);
             std::uint64_t candidates
@@ -574,8 +588,6 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
                 }
             }
             outBits[k] = bits;
-            before = middle;
-            middle = after;
         }
         rowChangedNext_[std::size_t(wy)] = any;
     };
