@@ -123,10 +123,9 @@ void AddGliderStream(int threads)
                    .baseline = LiteralFor(dim) },
         [threads](benchmark::State &state) {
             TerrainArray terrain(dim, dim);
-            const char *const rows[] = { "........................O",
-                "......................O.O", "............OO......OO............OO",
-                "...........O...O....OO............OO", "OO........O.....O...OO",
-                "OO........O...O.OO....O.O", "..........O.....O.......O",
+            const char *const rows[] = { "........................O", "......................O.O",
+                "............OO......OO............OO", "...........O...O....OO............OO",
+                "OO........O.....O...OO", "OO........O...O.OO....O.O", "..........O.....O.......O",
                 "...........O...O", "............OO" };
             for (int y = 0; y < 9; ++y)
                 for (int x = 0; rows[y][x] != 0; ++x)

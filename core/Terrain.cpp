@@ -220,7 +220,8 @@ std::uint64_t TerrainArray::RehashTiles(int plane, bool onlyEdited, int threads)
             hashes[tile] = h;
         };
         if (!onlyEdited) {
-            for (std::size_t tile = std::size_t(ty) * columns; tile < std::size_t(ty + 1) * columns; ++tile)
+            for (std::size_t tile = std::size_t(ty) * columns; tile < std::size_t(ty + 1) * columns;
+                 ++tile)
                 rehash(tile);
             return delta;
         }
@@ -509,7 +510,8 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
         std::uint64_t occupiedBefore = 0, occupiedHere = occupied(0);
         for (std::size_t k = 0; k < bitWords; ++k) {
             const std::uint64_t occupiedAfter = occupied(k + 1);
-            const bool idle = occupiedHere == 0 && (occupiedBefore >> 63) == 0 && (occupiedAfter & 1) == 0;
+            const bool idle
+                = occupiedHere == 0 && (occupiedBefore >> 63) == 0 && (occupiedAfter & 1) == 0;
             occupiedBefore = occupiedHere;
             occupiedHere = occupiedAfter;
             if (idle)
