@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
 #include <stdexcept>
 #include <string>
 
@@ -58,6 +61,15 @@ Kind active = Best();
 
 } // namespace
 
+#if defined(__x86_64__)
+// Asked of the processor itself: not every compiler's __builtin_cpu_supports knows "vaes".
+static bool HasVaes()
+{
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ecx & (1u << 9)) != 0;
+}
+#endif
+
 const char *Name(Kind kind)
 {
     return kind == Kind::Avx2Aes ? "avx2+aes" : kind == Kind::Avx2 ? "avx2" : "scalar";
@@ -73,7 +85,7 @@ bool Available(Kind kind)
     if (kind == Kind::Avx2)
         return avx2;
     if (kind == Kind::Avx2Aes)
-        return avx2 && __builtin_cpu_supports("vaes") && __builtin_cpu_supports("aes");
+        return avx2 && __builtin_cpu_supports("aes") && HasVaes();
 #endif
     return kind == Kind::Scalar;
 }
