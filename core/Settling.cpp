@@ -8,9 +8,7 @@ SettlingDetector::SettlingDetector() = default;
 
 void SettlingDetector::Restart()
 {
-    for (auto &table : tables_)
-        table.fill(0);
-    current_ = 0;
+    slots_ = {};
     last_ = -1;
     running_ = false;
     candidate_.reset();
@@ -26,13 +24,8 @@ SettlingDetector::Ask SettlingDetector::Observe(
         return Ask::Nothing;
     if (!running_) {
         running_ = true;
-        epochEnd_ = generation + MaxPeriod;
+        first_ = generation;
         last_ = generation - 1;
-    }
-    if (generation == epochEnd_) {
-        current_ ^= 1;
-        tables_[std::size_t(current_)].fill(0);
-        epochEnd_ += MaxPeriod;
     }
 
     Ask ask = Ask::Nothing;
@@ -66,34 +59,30 @@ void SettlingDetector::Compared(bool equal)
 }
 
 // The latest generation of the window (MaxPeriod generations back) with the same hash and
-// live count as this one, if any; this one is then the latest of its epoch.
+// live count as this one, if any; this one then joins the window, and the oldest leaves it.
 std::optional<std::int64_t> SettlingDetector::Remember(std::int64_t generation)
 {
+    const std::int64_t leaving = generation - MaxPeriod - 1;
+    if (leaving >= first_)
+        --slots_[Slot(hashes_[RingIndex(leaving)])].count;
     const std::size_t index = RingIndex(generation);
     const std::uint64_t hash = hashes_[index];
-    auto same = [&](std::uint16_t held) { return hashes_[held - 1u] == hash && lives_[held - 1u] == lives_[index]; };
-    std::array<std::uint16_t, TableSize> &table = tables_[std::size_t(current_)];
-    for (std::size_t i = Slot(hash);; i = (i + 1) & (TableSize - 1)) {
-        if (table[i] == 0) {
-            table[i] = std::uint16_t(index + 1);
-            break;
-        }
-        if (same(table[i])) {
-            const std::int64_t seen = GenerationAt(table[i] - 1u);
-            table[i] = std::uint16_t(index + 1);
-            return seen;
-        }
+    const std::int64_t live = lives_[index];
+    SlotUse &use = slots_[Slot(hash)];
+    std::optional<std::int64_t> seen;
+    if (use.count != 0) {
+        if (hashes_[use.latest] == hash && lives_[use.latest] == live)
+            seen = GenerationAt(use.latest);
+        else if (use.count > 1)
+            for (std::int64_t g = generation - 1; g > leaving && g >= first_; --g)
+                if (hashes_[RingIndex(g)] == hash && lives_[RingIndex(g)] == live) {
+                    seen = g;
+                    break;
+                }
     }
-    // Not seen in this epoch: the latest of the epoch before, if still in the window.
-    const std::array<std::uint16_t, TableSize> &before = tables_[std::size_t(current_ ^ 1)];
-    for (std::size_t i = Slot(hash); before[i] != 0; i = (i + 1) & (TableSize - 1))
-        if (same(before[i])) {
-            const std::int64_t seen = GenerationAt(before[i] - 1u);
-            if (generation - seen <= MaxPeriod)
-                return seen;
-            return std::nullopt;
-        }
-    return std::nullopt;
+    ++use.count;
+    use.latest = std::uint16_t(index);
+    return seen;
 }
 
 } // namespace MdlGame

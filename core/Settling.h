@@ -41,28 +41,32 @@ public:
 
 private:
     static constexpr std::size_t RingSize = 2048; // a power of two, twice the window
-    // Two tables, each of the generations of one epoch of MaxPeriod generations since the
-    // run began, a quarter full at most: the window lies in the current epoch and the one
-    // before, and an epoch's table is emptied as a whole when the one after next begins.
-    // Nothing is ever removed one by one, which cost more than the rest of a small run's
-    // generation.
-    static constexpr std::size_t TableSize = 4096;
+    // Each slot of hashes counts the generations of the window whose hash falls in it, and
+    // names the latest of them: a look-up is then one read that is nearly always decisive,
+    // with no table to probe slot by slot (which mispredicted at every generation). Only
+    // when two of the window share the slot and the latest is not the one sought is the
+    // window searched whole.
+    static constexpr int SlotBits = 14;
+    static constexpr std::size_t Slots = std::size_t(1) << SlotBits;
 
     static std::size_t RingIndex(std::int64_t generation) { return std::size_t(generation) & (RingSize - 1); }
     // The generation of the last RingSize that ring index i holds.
     std::int64_t GenerationAt(std::size_t i) const { return last_ - std::int64_t((std::size_t(last_) - i) & (RingSize - 1)); }
     std::optional<std::int64_t> Remember(std::int64_t generation);
-    static std::size_t Slot(std::uint64_t hash) { return std::size_t(hash * 0x9E3779B97F4A7C15ull >> 52); }
+    static std::size_t Slot(std::uint64_t hash) { return std::size_t(hash * 0x9E3779B97F4A7C15ull >> (64 - SlotBits)); }
 
     // Generation g's hash and live count at index RingIndex(g) while it is in the window; the
     // live counts apart, as they are read only when the hashes match.
     std::array<std::uint64_t, RingSize> hashes_ {};
     std::array<std::int64_t, RingSize> lives_ {};
-    // Open addressing: slot -> ring index + 1 (0 is empty), the latest generation of the
-    // epoch with each hash and live count.
-    std::array<std::array<std::uint16_t, TableSize>, 2> tables_ {};
-    int current_ = 0; // the table of the current epoch
-    std::int64_t epochEnd_ = 0; // the first generation of the next epoch
+    // Per slot: the count of the window's generations in it, and the ring index of the latest.
+    struct SlotUse
+    {
+        std::uint16_t count;
+        std::uint16_t latest;
+    };
+    std::array<SlotUse, Slots> slots_ {};
+    std::int64_t first_ = 0; // of the run
     std::int64_t last_ = -1;
     bool running_ = false;
 
