@@ -70,16 +70,13 @@ std::optional<std::int64_t> SettlingDetector::Remember(std::int64_t generation)
     const std::int64_t live = lives_[index];
     SlotUse &use = slots_[Slot(hash)];
     std::optional<std::int64_t> seen;
-    if (use.count != 0) {
-        if (hashes_[use.latest] == hash && lives_[use.latest] == live)
-            seen = GenerationAt(use.latest);
-        else if (use.count > 1)
-            for (std::int64_t g = generation - 1; g > leaving && g >= first_; --g)
-                if (hashes_[RingIndex(g)] == hash && lives_[RingIndex(g)] == live) {
-                    seen = g;
-                    break;
-                }
-    }
+    std::size_t held = use.latest;
+    for (unsigned left = use.count; left != 0; --left, held = before_[held])
+        if (hashes_[held] == hash && lives_[held] == live) {
+            seen = generation - std::int64_t((index - held) & (RingSize - 1));
+            break;
+        }
+    before_[index] = use.latest;
     ++use.count;
     use.latest = std::uint16_t(index);
     return seen;

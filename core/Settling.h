@@ -41,17 +41,15 @@ public:
 
 private:
     static constexpr std::size_t RingSize = 2048; // a power of two, twice the window
-    // Each slot of hashes counts the generations of the window whose hash falls in it, and
-    // names the latest of them: a look-up is then one read that is nearly always decisive,
-    // with no table to probe slot by slot (which mispredicted at every generation). Only
-    // when two of the window share the slot and the latest is not the one sought is the
-    // window searched whole.
-    static constexpr int SlotBits = 14;
+    // Each slot of hashes counts the generations of the window whose hash falls in it and
+    // names the latest of them, each of which names the one before it in the same slot: the
+    // window's generations of a slot are the first so many of that chain, so nothing ever
+    // has to be removed but a count. Probing an open table cost more than the rest of a small
+    // run's generation; these are small enough to stay in the nearest cache.
+    static constexpr int SlotBits = 12;
     static constexpr std::size_t Slots = std::size_t(1) << SlotBits;
 
     static std::size_t RingIndex(std::int64_t generation) { return std::size_t(generation) & (RingSize - 1); }
-    // The generation of the last RingSize that ring index i holds.
-    std::int64_t GenerationAt(std::size_t i) const { return last_ - std::int64_t((std::size_t(last_) - i) & (RingSize - 1)); }
     std::optional<std::int64_t> Remember(std::int64_t generation);
     static std::size_t Slot(std::uint64_t hash) { return std::size_t(hash * 0x9E3779B97F4A7C15ull >> (64 - SlotBits)); }
 
@@ -59,6 +57,7 @@ private:
     // live counts apart, as they are read only when the hashes match.
     std::array<std::uint64_t, RingSize> hashes_ {};
     std::array<std::int64_t, RingSize> lives_ {};
+    std::array<std::uint16_t, RingSize> before_ {}; // the ring index of the one before in its slot
     // Per slot: the count of the window's generations in it, and the ring index of the latest.
     struct SlotUse
     {
