@@ -15,6 +15,31 @@ void SettlingDetector::Restart()
     settled_.reset();
 }
 
+// The latest generation of the window (MaxPeriod generations back) with the same hash and
+// live count as this one, if any; this one then joins the window, and the oldest leaves it.
+// Inline: it is reached once a generation, from here only.
+inline std::optional<std::int64_t> SettlingDetector::Remember(std::int64_t generation)
+{
+    const std::int64_t leaving = generation - MaxPeriod - 1;
+    if (leaving >= first_)
+        --slots_[Slot(hashes_[RingIndex(leaving)])].count;
+    const std::size_t index = RingIndex(generation);
+    const std::uint64_t hash = hashes_[index];
+    const std::int64_t live = lives_[index];
+    SlotUse &use = slots_[Slot(hash)];
+    std::optional<std::int64_t> seen;
+    std::size_t held = use.latest;
+    for (unsigned left = use.count; left != 0; --left, held = before_[held])
+        if (hashes_[held] == hash && lives_[held] == live) {
+            seen = generation - std::int64_t((index - held) & (RingSize - 1));
+            break;
+        }
+    before_[index] = use.latest;
+    ++use.count;
+    use.latest = std::uint16_t(index);
+    return seen;
+}
+
 SettlingDetector::Ask SettlingDetector::Observe(
     std::int64_t generation, std::uint64_t hash, std::int64_t live)
 {
@@ -56,30 +81,6 @@ void SettlingDetector::Compared(bool equal)
     if (equal)
         settled_ = candidate_->settling;
     candidate_.reset();
-}
-
-// The latest generation of the window (MaxPeriod generations back) with the same hash and
-// live count as this one, if any; this one then joins the window, and the oldest leaves it.
-std::optional<std::int64_t> SettlingDetector::Remember(std::int64_t generation)
-{
-    const std::int64_t leaving = generation - MaxPeriod - 1;
-    if (leaving >= first_)
-        --slots_[Slot(hashes_[RingIndex(leaving)])].count;
-    const std::size_t index = RingIndex(generation);
-    const std::uint64_t hash = hashes_[index];
-    const std::int64_t live = lives_[index];
-    SlotUse &use = slots_[Slot(hash)];
-    std::optional<std::int64_t> seen;
-    std::size_t held = use.latest;
-    for (unsigned left = use.count; left != 0; --left, held = before_[held])
-        if (hashes_[held] == hash && lives_[held] == live) {
-            seen = generation - std::int64_t((index - held) & (RingSize - 1));
-            break;
-        }
-    before_[index] = use.latest;
-    ++use.count;
-    use.latest = std::uint16_t(index);
-    return seen;
 }
 
 } // namespace MdlGame

@@ -41,11 +41,11 @@ public:
 
 private:
     static constexpr std::size_t RingSize = 2048; // a power of two, twice the window
-    // Each slot of hashes counts the generations of the window whose hash falls in it and
-    // names the latest of them, each of which names the one before it in the same slot: the
-    // window's generations of a slot are the first so many of that chain, so nothing ever
-    // has to be removed but a count. Probing an open table cost more than the rest of a small
-    // run's generation; these are small enough to stay in the nearest cache.
+    // Each slot (a range of hashes) counts the window's generations whose hash falls in it
+    // and names the latest of them; each generation names the one before it in its slot. The
+    // window's generations of a slot are then the first so many of that chain, and one that
+    // leaves the window only lowers a count. Slots and chain are small enough to stay in the
+    // nearest cache, where probing a table mostly missed it.
     static constexpr int SlotBits = 12;
     static constexpr std::size_t Slots = std::size_t(1) << SlotBits;
 

@@ -158,7 +158,7 @@ private slots:
     {
         QTest::addColumn<int>("prefix");
         QTest::addColumn<int>("period");
-        QTest::addColumn<int>("fakePeriod"); // > 0: the prefix's hashes repeat with this period
+        QTest::addColumn<int>("fakePeriod"); // > 0: the prefix's hashes repeat with this period; < 0: scattered
         QTest::addColumn<bool>("found");
 
         QTest::newRow("still from the start") << 0 << 1 << 0 << true;
@@ -168,6 +168,12 @@ private slots:
         QTest::newRow("hashes of differing states repeat") << 500 << 7 << 3 << true;
         QTest::newRow("hashes repeat, long cycle after") << 200 << 999 << 5 << true;
         QTest::newRow("hashes repeat, nothing after") << 300 << 1025 << 1 << false;
+        // Hashes spread like the terrain's, so that generations of the window share the
+        // detector's slots: the one seen again is then not always the latest of its slot.
+        for (int prefix : { 1500, 2222, 3001, 4096 })
+            for (int period : { 1024, 700 })
+                QTest::addRow("scattered hashes, period %d after %d", period, prefix)
+                    << prefix << period << -1 << true;
     }
     void detectsCycleOfHashes()
     {
@@ -178,9 +184,14 @@ private slots:
         // In the prefix every state differs, but with a fake period their hashes repeat, so
         // that only the exact comparison tells them apart.
         auto state = [&](std::int64_t g) { return g < prefix ? g : prefix + (g - prefix) % period; };
-        auto hash = [&](std::int64_t g) {
-            const std::int64_t h = fakePeriod && g < prefix ? g % fakePeriod : 1000000 + state(g);
-            return std::uint64_t(h) * 0x9E3779B97F4A7C15ull;
+        auto hash = [&](std::int64_t g) -> std::uint64_t {
+            const std::int64_t h = fakePeriod > 0 && g < prefix ? g % fakePeriod : 1000000 + state(g);
+            if (fakePeriod >= 0)
+                return std::uint64_t(h) * 0x9E3779B97F4A7C15ull;
+            std::uint64_t z = std::uint64_t(h) + 0x9E3779B97F4A7C15ull; // splitmix64
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+            return z ^ (z >> 31);
         };
         SettlingDetector detector;
         std::int64_t snapshot = -1;
