@@ -113,6 +113,17 @@ void AddGlider(int threads)
         ->Iterations(2000);
 }
 
+// The timed steps, with the tiles each one recomputed on average beside the time.
+void TimeStepsCountingTiles(benchmark::State &state, TerrainArray &terrain, int threads)
+{
+    std::int64_t recomputed = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(terrain.Step(threads));
+        recomputed += terrain.RecomputedTiles();
+    }
+    state.counters["tiles"] = double(recomputed) / double(state.iterations());
+}
+
 // A glider gun's stream crossing a large empty terrain diagonally, 2000 generations long: a
 // few cells changing in each of the many tiles along it, as in the peer's growing patterns.
 void AddGliderStream(int threads)
@@ -133,12 +144,7 @@ void AddGliderStream(int threads)
                         terrain.Set(100 + x, 100 + y, true);
             for (int i = 0; i < 8000; ++i)
                 terrain.Step(threads);
-            std::int64_t recomputed = 0;
-            for (auto _ : state) {
-                benchmark::DoNotOptimize(terrain.Step(threads));
-                recomputed += terrain.RecomputedTiles();
-            }
-            state.counters["tiles"] = double(recomputed) / double(state.iterations());
+            TimeStepsCountingTiles(state, terrain, threads);
         })
         ->Iterations(2000);
 }
@@ -162,12 +168,7 @@ void AddAsh(int threads)
             TerrainArray terrain = ash->Copy();
             terrain.Step(threads); // the copy's first two steps recompute every tile
             terrain.Step(threads);
-            std::int64_t recomputed = 0;
-            for (auto _ : state) {
-                benchmark::DoNotOptimize(terrain.Step(threads));
-                recomputed += terrain.RecomputedTiles();
-            }
-            state.counters["tiles"] = double(recomputed) / double(state.iterations());
+            TimeStepsCountingTiles(state, terrain, threads);
         })
         ->Iterations(1000);
 }

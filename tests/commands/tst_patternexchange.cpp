@@ -6,13 +6,13 @@
 #include "PatternExchange.h"
 #include "PatternFormats.h"
 #include "SaveCodec.h"
+#include "TestSoup.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
-#include <random>
 
 using namespace CommandsTest;
 
@@ -56,17 +56,6 @@ QString LiveCells()
             if (MdlGame::Terrain.Get(x, y))
                 cells << QStringLiteral("%1,%2").arg(x).arg(y);
     return cells.join(' ');
-}
-
-MdlGame::TerrainArray Soup(int width, int height, unsigned seed)
-{
-    MdlGame::TerrainArray terrain(width, height);
-    std::mt19937 random(seed);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (random() % 4 == 0)
-                terrain.Set(x, y, true);
-    return terrain;
 }
 
 bool SameCells(const MdlGame::TerrainArray &a, const MdlGame::TerrainArray &b)
@@ -230,11 +219,11 @@ private slots:
     {
         QFETCH(int, side);
         QFETCH(bool, accept);
-        const MdlGame::TerrainArray soup = Soup(2400, 2400, 1);
+        const MdlGame::TerrainArray soup = TestSoup(2400, 2400, 1);
         ProgramDirectory dir;
         dir.Write("soup.rle", Patterns::WriteRle(soup)); // its bounded plane: 2400 x 2400
         MdlGame::ResizeTerrain(side, side);
-        MdlGame::Terrain = Soup(side, side, 2);
+        MdlGame::Terrain = TestSoup(side, side, 2);
         MdlGame::Terrain.Step(1);
         MdlGame::Terrain.Step(1); // both planes hold cells
         const MdlGame::TerrainArray before = MdlGame::Terrain.Copy();

@@ -4,6 +4,7 @@
 #include "PatternFormats.h"
 #include "Picture.h"
 #include "SaveCodec.h"
+#include "TestSoup.h"
 
 #include <QTest>
 
@@ -66,17 +67,6 @@ std::vector<Run> RandomRuns(std::mt19937 &random, int count, int x0, int y0, int
             y0 + int(random() % unsigned(height)), length });
     }
     return runs;
-}
-
-TerrainArray Soup(int width, int height, unsigned seed)
-{
-    TerrainArray terrain(width, height);
-    std::mt19937 random(seed);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (random() % 4 == 0)
-                terrain.Set(x, y, true);
-    return terrain;
 }
 
 } // namespace
@@ -154,7 +144,7 @@ private slots:
                   dimY = std::min(height + 9, MaxDimension);
         if (width + 80 > MaxDimension || height + 9 > MaxDimension)
             return; // the largest boxes fit no such terrain; the cells and limits are checked
-        TerrainArray byRuns = Soup(dimX, dimY, 7), byWords = Soup(dimX, dimY, 7);
+        TerrainArray byRuns = TestSoup(dimX, dimY, 7), byWords = TestSoup(dimX, dimY, 7);
         asRuns.AddTo(byRuns, left, top);
         dense.AddTo(byWords, left, top);
         QVERIFY(LiveCellsOf(byWords) == LiveCellsOf(byRuns));
@@ -176,7 +166,7 @@ private slots:
     {
         QFETCH(Format, format);
         QFETCH(int, side);
-        const TerrainArray soup = Soup(side, side - 3, 11);
+        const TerrainArray soup = TestSoup(side, side - 3, 11);
         const Pattern pattern = Read(format, Write(format, soup));
         QVERIFY(pattern.cells.Dense());
         Placement placement;
@@ -281,7 +271,7 @@ private slots:
         QFETCH(int, writer);
         QFETCH(int, width);
         QFETCH(int, height);
-        const TerrainArray terrain = Soup(width, height, unsigned(width));
+        const TerrainArray terrain = TestSoup(width, height, unsigned(width));
         const auto write = [&](MdlGame::ByteSink &out) {
             switch (writer) {
             case 0:
