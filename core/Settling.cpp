@@ -1,76 +1,67 @@
 #include "Settling.h"
 
-#include <algorithm>
-
 namespace MdlGame {
 
 SettlingDetector::SettlingDetector() = default;
 
 void SettlingDetector::Restart()
 {
-    slots_ = {};
-    last_ = -1;
-    running_ = false;
+    // The ring and the slots stay as they are: the first generation observed sets them.
+    next_ = quickNext_ = NotRunning;
     candidate_.reset();
     settled_.reset();
 }
 
-// The latest generation of the window (MaxPeriod generations back) with the same hash and
-// live count as this one, if any; this one then joins the window, and the oldest leaves it.
-// Inline: it is reached once a generation, from here only.
-inline std::optional<std::int64_t> SettlingDetector::Remember(std::int64_t generation)
+void SettlingDetector::StartRun(std::int64_t generation)
 {
-    const std::int64_t leaving = generation - MaxPeriod - 1;
-    if (leaving >= first_)
-        --slots_[Slot(hashes_[RingIndex(leaving)])].count;
-    const std::size_t index = RingIndex(generation);
-    const std::uint64_t hash = hashes_[index];
-    const std::int64_t live = lives_[index];
-    SlotUse &use = slots_[Slot(hash)];
-    std::optional<std::int64_t> seen;
-    std::size_t held = use.latest;
-    for (unsigned left = use.count; left != 0; --left, held = before_[held])
-        if (hashes_[held] == hash && lives_[held] == live) {
-            seen = generation - std::int64_t((index - held) & (RingSize - 1));
-            break;
-        }
-    before_[index] = use.latest;
-    ++use.count;
-    use.latest = std::uint16_t(index);
-    return seen;
+    // Every slot names a generation out of the window, and goes on doing so until the ring
+    // holds only this run's generations, however many the last run left in it.
+    Restart();
+    latest_.fill(std::uint16_t(generation - 2 * MaxPeriod));
 }
 
-SettlingDetector::Ask SettlingDetector::Observe(
+// The rest of the slot's chain, from `back` generations back.
+unsigned SettlingDetector::Walk(std::int64_t generation, std::uint64_t key, unsigned back) const
+{
+    for (; back <= unsigned(MaxPeriod); back += before_[RingIndex(generation - back)])
+        if (keys_[RingIndex(generation - back)] == key)
+            return back;
+    return 0;
+}
+
+SettlingDetector::Ask SettlingDetector::Found(std::int64_t generation, unsigned back)
+{
+    candidate_ = Candidate { { generation - back, std::int32_t(back) }, generation + back };
+    next_ = generation + 1;
+    quickNext_ = NotRunning;
+    return Ask::TakeSnapshot;
+}
+
+// Observe for the first generation of a run, after a gap, once settled, and while a candidate
+// is being checked.
+SettlingDetector::Ask SettlingDetector::ObserveOther(
     std::int64_t generation, std::uint64_t hash, std::int64_t live)
 {
-    if (running_ && generation != last_ + 1)
-        Restart();
-    if (settled_)
+    // Here on the quick way's generations only after a gap.
+    if (quickNext_ != NotRunning || generation != next_)
+        StartRun(generation);
+    else if (settled_)
         return Ask::Nothing;
-    if (!running_) {
-        running_ = true;
-        first_ = generation;
-        last_ = generation - 1;
-    }
 
+    const std::uint64_t key = Key(hash, live);
     Ask ask = Ask::Nothing;
     if (candidate_) {
         // Every generation of a real cycle repeats the one a period earlier.
-        const std::size_t before = RingIndex(generation - candidate_->settling.period);
-        if (hashes_[before] != hash || lives_[before] != live)
+        if (keys_[RingIndex(generation - candidate_->settling.period)] != key)
             candidate_.reset();
         else if (generation == candidate_->compareAt)
             ask = Ask::CompareSnapshot;
     }
-    hashes_[RingIndex(generation)] = hash;
-    lives_[RingIndex(generation)] = live;
-    last_ = generation;
-    const std::optional<std::int64_t> seen = Remember(generation);
-    if (!candidate_ && seen) {
-        const auto period = std::int32_t(generation - *seen);
-        candidate_ = Candidate { { *seen, period }, generation + period };
-        ask = Ask::TakeSnapshot;
-    }
+    next_ = generation + 1;
+    const unsigned back = Remember(generation, hash, key);
+    if (!candidate_ && back != 0)
+        return Found(generation, back);
+    quickNext_ = candidate_ ? NotRunning : next_;
     return ask;
 }
 
@@ -81,6 +72,8 @@ void SettlingDetector::Compared(bool equal)
     if (equal)
         settled_ = candidate_->settling;
     candidate_.reset();
+    if (!settled_)
+        quickNext_ = next_;
 }
 
 } // namespace MdlGame

@@ -8,6 +8,7 @@
 
 #include <QPoint>
 #include <QTest>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -66,6 +67,37 @@ std::uint64_t FreshHash(const TerrainArray &terrain)
                 std::size_t(ty) * std::size_t(terrain.TileColumns()) + std::size_t(tx),
                 terrain.TilePopulation(tx, ty));
     return sum;
+}
+
+// The detector alone on generations first .. last of made-up states, told apart exactly: what
+// it settled on, and the first generation at which it asked for a snapshot (-1: none).
+struct Driven
+{
+    std::optional<Settling> settled;
+    std::int64_t firstSnapshot = -1;
+};
+
+Driven Drive(std::int64_t first, std::int64_t last, const std::function<std::int64_t(std::int64_t)> &state,
+    const std::function<std::uint64_t(std::int64_t)> &hash, const std::function<std::int64_t(std::int64_t)> &live)
+{
+    SettlingDetector detector;
+    Driven driven;
+    std::int64_t snapshot = -1;
+    for (std::int64_t g = first; g <= last && !detector.Settled(); ++g)
+        switch (detector.Observe(g, hash(g), live(g))) {
+        case SettlingDetector::Ask::Nothing:
+            break;
+        case SettlingDetector::Ask::TakeSnapshot:
+            if (driven.firstSnapshot < 0)
+                driven.firstSnapshot = g;
+            snapshot = state(g);
+            break;
+        case SettlingDetector::Ask::CompareSnapshot:
+            detector.Compared(state(g) == snapshot);
+            break;
+        }
+    driven.settled = detector.Settled();
+    return driven;
 }
 
 } // namespace
@@ -214,6 +246,55 @@ private slots:
             QCOMPARE(*detector.Settled(), (Settling { start + prefix, period }));
             QCOMPARE(g, prefix + 2 * period + 1);
         }
+    }
+
+    // One hash for every generation: only the live count tells the states apart, and a
+    // generation whose live count differs is no candidate (its snapshot would be for nothing).
+    void liveCountTellsEqualHashesApart_data()
+    {
+        QTest::addColumn<int>("kind"); // the live count at g: 0 alternating, 1 growing, 2 growing then still
+        QTest::addColumn<int>("firstSnapshot");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<int>("generation");
+        QTest::addColumn<int>("period");
+        QTest::newRow("alternating") << 0 << 2 << true << 0 << 2;
+        QTest::newRow("growing") << 1 << -1 << false << 0 << 0;
+        QTest::newRow("growing, then still") << 2 << 51 << true << 50 << 1;
+    }
+    void liveCountTellsEqualHashesApart()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, firstSnapshot);
+        QFETCH(bool, found);
+        QFETCH(int, generation);
+        QFETCH(int, period);
+        const auto live = [kind](std::int64_t g) -> std::int64_t {
+            return kind == 0 ? 1 + g % 2 : kind == 1 ? g : std::min<std::int64_t>(g, 50);
+        };
+        const Driven driven = Drive(0, 3000, live, [](std::int64_t) { return 0x5DEECE66Dull << 20; }, live);
+        QCOMPARE(driven.firstSnapshot, std::int64_t(firstSnapshot));
+        QCOMPARE(driven.settled.has_value(), found);
+        if (found)
+            QCOMPARE(*driven.settled, (Settling { generation, period }));
+    }
+
+    // A run longer than the detector's slots count generations (2^16): a slot left alone that
+    // long, or exactly that long, seems to name a recent generation. Slot 0 (the hash's top
+    // bits) is used at generations 0, 65536 and 65537, then by a cycle from 131172 on; the
+    // other generations are unique states spread over slots 1 to 61.
+    void longRunWrapsAround()
+    {
+        const std::int64_t cycleFrom = 2 * 65536 + 100, period = 5;
+        const auto state = [&](std::int64_t g) { return g < cycleFrom ? g : cycleFrom + (g - cycleFrom) % period; };
+        const auto hash = [&](std::int64_t g) {
+            const bool inSlot0 = g == 0 || g == 65536 || g == 65537 || g >= cycleFrom;
+            const std::uint64_t slot = inSlot0 ? 0 : 1 + std::uint64_t(g) % 61;
+            return slot << 52 | std::uint64_t(state(g)) * 0x9E3779B97Full >> 12;
+        };
+        const Driven driven = Drive(0, cycleFrom + 3 * period, state, hash, [](std::int64_t) { return 7; });
+        QCOMPARE(driven.firstSnapshot, cycleFrom + period);
+        QVERIFY(driven.settled);
+        QCOMPARE(*driven.settled, (Settling { cycleFrom, std::int32_t(period) }));
     }
 
     // The hash the step keeps up to date, tile by tile, against one made from scratch, through
