@@ -21,7 +21,9 @@ struct RunAnalysis
     bool pendingStart = true;
     bool enabled = true;
 
-    void Observe(std::int64_t generation, std::int64_t live, bool afterStep)
+    // Twice a generation: what is rare is kept out of line, so that the usual generation is
+    // a few loads and stores.
+    void Observe(std::int64_t generation, std::int64_t live, bool afterStep, int threads)
     {
         last = { generation, live };
         population.Add(generation, live);
@@ -29,14 +31,28 @@ struct RunAnalysis
             return;
         if (live != 0)
             emptySince.reset();
-        else if (!emptySince)
+        else if (ObserveEmpty(generation, afterStep))
+            return;
+        const SettlingDetector::Ask ask = detector.Observe(generation, Terrain.Hash(threads), live);
+        if (ask != SettlingDetector::Ask::Nothing) [[unlikely]]
+            Answer(ask, generation);
+    }
+
+    // Whether the empty terrain settles the run.
+    [[gnu::noinline]] bool ObserveEmpty(std::int64_t generation, bool afterStep)
+    {
+        if (!emptySince)
             emptySince = generation;
         // An empty terrain is known exactly without a hash: it stays empty.
-        if (live == 0 && afterStep) {
-            Settle({ *emptySince, 1 });
-            return;
-        }
-        switch (detector.Observe(generation, Terrain.Hash(StepThreads()), live)) {
+        if (!afterStep)
+            return false;
+        Settle({ *emptySince, 1 });
+        return true;
+    }
+
+    [[gnu::noinline]] void Answer(SettlingDetector::Ask ask, std::int64_t generation)
+    {
+        switch (ask) {
         case SettlingDetector::Ask::Nothing:
             break;
         case SettlingDetector::Ask::TakeSnapshot:
@@ -134,20 +150,20 @@ void EnableAnalysis(bool on)
     Terrain.SetHashing(on);
 }
 
-void AnalyseBeforeStep()
+void AnalyseBeforeStep(int threads)
 {
     RunAnalysis &run = Run();
     if (!run.pendingStart || !run.enabled)
         return;
     run.pendingStart = false;
     CurrentHost().RunStarting();
-    run.Observe(GenerationCount, Terrain.LiveCount(), false);
+    run.Observe(GenerationCount, Terrain.LiveCount(), false, threads);
 }
 
-void AnalyseAfterStep(std::int64_t generation, std::int64_t live)
+void AnalyseAfterStep(std::int64_t generation, std::int64_t live, int threads)
 {
     if (Run().enabled)
-        Run().Observe(generation, live, true);
+        Run().Observe(generation, live, true, threads);
 }
 
 } // namespace MdlGame

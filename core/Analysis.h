@@ -37,8 +37,8 @@ void RestartAnalysis();
 void EnableAnalysis(bool on);
 
 // The generation step's side: before computing, and after with the new live count (before
-// the die-out's clear).
-void AnalyseBeforeStep();
-void AnalyseAfterStep(std::int64_t generation, std::int64_t live);
+// the die-out's clear); `threads` as for the step, for the hashes of tiles edited since.
+void AnalyseBeforeStep(int threads);
+void AnalyseAfterStep(std::int64_t generation, std::int64_t live, int threads);
 
 } // namespace MdlGame

@@ -21,18 +21,26 @@ void SetStepThreads(int threads)
 
 int StepThreads()
 {
-    const int threads = stepThreads;
-    return threads > 0 ? threads : HardwareThreads();
+    int threads = stepThreads.load(std::memory_order_relaxed);
+    if (threads == 0) [[unlikely]] {
+        // Kept as if set, so that a generation does not ask the pool for it again.
+        int unset = 0;
+        threads = HardwareThreads();
+        if (!stepThreads.compare_exchange_strong(unset, threads))
+            threads = unset;
+    }
+    return threads;
 }
 
 void NextGeneration()
 {
     // The same generation as counting all eight neighbours of every cell into Next and then
     // copying Next into Current, computed only where the terrain still changes.
-    AnalyseBeforeStep();
-    const std::int64_t live = Terrain.Step(StepThreads());
+    const int threads = StepThreads();
+    AnalyseBeforeStep(threads);
+    const std::int64_t live = Terrain.Step(threads);
     ++GenerationCount;
-    AnalyseAfterStep(GenerationCount, live);
+    AnalyseAfterStep(GenerationCount, live, threads);
     Host &host = CurrentHost();
     host.SetLblCount(live);
     host.SetLblIte(GenerationCount);
