@@ -76,7 +76,13 @@ void PrintSummary(const std::map<std::string, double> &seconds)
             // Near 1 the second decimal is the measurement (an overhead of a few per cent).
             std::snprintf(ratioText, sizeof ratioText, ratio < 10 ? "%.3fx" : "%.1fx", ratio);
         }
-        std::printf("%-40s %14s %9.3f ms %10s  %s\n", c.name.c_str(), perCell, ms, ratioText,
+        // Sparse terrains step in well under a microsecond: those in nanoseconds.
+        char perFrame[32];
+        if (ms < 0.01)
+            std::snprintf(perFrame, sizeof perFrame, "%9.1f ns", ms * 1e6);
+        else
+            std::snprintf(perFrame, sizeof perFrame, "%9.3f ms", ms);
+        std::printf("%-40s %14s %12s %10s  %s\n", c.name.c_str(), perCell, perFrame, ratioText,
             Target(c, ratio, ms).c_str());
     }
 }

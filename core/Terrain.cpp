@@ -498,7 +498,9 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
         static_assert(EditedTile == All);
         const TileChange none {};
         const std::uint64_t rowMask = wy == rows - 1 ? lastRowMask_ : ~std::uint64_t(0);
-        WorkerTotals &sum = totals[std::size_t(worker)];
+        // Summed here and added to the worker's totals once per row: in the totals, every tile
+        // would read and write them again in memory, around the kernel's call.
+        WorkerTotals sum;
         std::uint8_t any = 0;
         // A wide row with a few changed tiles is passed over 64 tiles at a time where none of
         // them or their neighbours changed.
@@ -592,6 +594,11 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
             outBits[k] = bits;
         }
         rowChangedNext_[std::size_t(wy)] = any;
+        WorkerTotals &total = totals[std::size_t(worker)];
+        total.delta += sum.delta;
+        total.hashDelta += sum.hashDelta;
+        total.recomputed += sum.recomputed;
+        total.changed += sum.changed;
     };
 
     if (parallel)
