@@ -1,20 +1,95 @@
 // What noticing the settling and keeping the population costs: the same generations with the
 // analysis and without, side by side (the analysed case's ratio is plain time / analysed time).
+// With --paired, each case as the median ratio of rounds that run both one after the other.
 
 #include "Analysis.h"
 #include "BenchSupport.h"
 #include "MdlGame.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 using namespace MdlGame;
 
 namespace {
 
+struct PairCase
+{
+    std::string what;
+    int dimX, dimY, generations;
+    std::function<void()> fill;
+    int threads, warmUp;
+};
+std::vector<PairCase> pairCases;
+
+// The case's generations from a fresh fill, with the analysis or without; nanoseconds each.
+double TimeOnce(const PairCase &c, bool analysed)
+{
+    const int before = StepThreads();
+    if (c.threads > 0)
+        SetStepThreads(c.threads);
+    ResizeTerrain(c.dimX, c.dimY);
+    c.fill();
+    GenerationCount = 0;
+    EnableAnalysis(analysed);
+    RestartAnalysis();
+    for (int i = 0; i < std::max(c.warmUp, 2); ++i)
+        NextGeneration();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < c.generations; ++i)
+        NextGeneration();
+    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    EnableAnalysis(true);
+    SetStepThreads(before);
+    return ns / c.generations;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Plain and analysed one after the other, in turn first, round after round: each round's
+// ratio compares two runs a few milliseconds apart, so that the machine's drift (other jobs,
+// clock changes) weighs on both alike; the median of the rounds' ratios is the figure.
+int RunPaired(int rounds, const char *only)
+{
+    std::printf("%-34s %14s %14s %8s %8s %8s\n", "case", "plain ns/gen", "analysed", "ratio",
+        "lowest", "cost");
+    for (const PairCase &c : pairCases) {
+        if (only && c.what.find(only) == std::string::npos)
+            continue;
+        std::vector<double> plain, analysed, ratios;
+        for (int round = 0; round < rounds; ++round) {
+            double t[2];
+            for (int k = 0; k < 2; ++k) {
+                const bool withAnalysis = (round + k) % 2 == 1;
+                t[withAnalysis] = TimeOnce(c, withAnalysis);
+            }
+            plain.push_back(t[0]);
+            analysed.push_back(t[1]);
+            ratios.push_back(t[0] / t[1]);
+        }
+        const double ratio = Median(ratios);
+        std::printf("%-34s %14.1f %14.1f %7.3fx %7.3fx %7.1f%%\n", c.what.c_str(), Median(plain),
+            Median(analysed), ratio, *std::min_element(ratios.begin(), ratios.end()),
+            100.0 * (1 / ratio - 1));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 void AddPair(const std::string &what, int dimX, int dimY, int generations,
     std::function<void()> fill, int threads = 0, int warmUp = 0)
 {
+    pairCases.push_back({ what, dimX, dimY, generations, fill, threads, warmUp });
     const double cells = double(dimX) * dimY;
     const std::string plain = "generation " + what + " plain";
     for (bool analysed : { false, true }) {
@@ -65,5 +140,8 @@ int main(int argc, char **argv)
         AddPair("32767x32767 glider" + on, 32767, 32767, 2000, glider, threads);
         AddPair("4096x4096 ash" + on, 4096, 4096, 200, Soup, threads, 5000);
     }
+    // --paired [ROUNDS [PART OF A CASE'S NAME]]: the cases as ratios of paired rounds instead.
+    if (argc >= 2 && std::strcmp(argv[1], "--paired") == 0)
+        return RunPaired(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 9, argc >= 4 ? argv[3] : nullptr);
     return Bench::Main(argc, argv);
 }
