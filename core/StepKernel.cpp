@@ -19,7 +19,7 @@ namespace {
 template <bool WithHash>
 std::uint8_t TileScalarWith(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
     int columns, std::uint64_t rowMask, std::uint32_t groups, int &population,
-    std::uint64_t &folded, GroupChanges &changes)
+    std::uint64_t &hash, GroupChanges &changes, std::size_t tile)
 {
     const bool whole = (groups & GroupsIn(columns)) == GroupsIn(columns);
     std::uint64_t diff = 0, first = 0, last = 0;
@@ -45,7 +45,9 @@ std::uint8_t TileScalarWith(const std::uint64_t *src, std::uint64_t *dst, std::s
     }
     if constexpr (WithHash) {
         if (diff != 0)
-            folded = FoldedOf(dst, columns);
+            hash = TileHash(dst, columns, tile, count);
+    } else {
+        (void)tile;
     }
     population = count;
     changes = noted;

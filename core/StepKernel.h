@@ -65,12 +65,11 @@ constexpr int ByGroupEvery = 8;
 // the terrain); the other words of dst are left as they are. Returns what of it differs from what
 // dst held before (Changed, 0 for nothing; the last column may count as changed whenever any
 // cell did, when `columns` is below 64) and the same per group in `changes`; turns `population`
-// from dst's live count before into its count after; and, when a cell changed, gives its 64
-// words folded (the ones past `columns` zero) as the tile's hash is made of them (FoldedOf in
-// TileHash.h).
+// from dst's live count before into its count after; and, when a cell changed, gives the
+// tile's hash, `tile` being its index (TileHash in TileHash.h).
 using TileFunction = std::uint8_t (*)(const std::uint64_t *src, std::uint64_t *dst,
     std::size_t pitch, int columns, std::uint64_t rowMask, std::uint32_t groups, int &population,
-    std::uint64_t &folded, GroupChanges &changes);
+    std::uint64_t &hash, GroupChanges &changes, std::size_t tile);
 
 // The ways of one kernel, each for the tiles it suits best; all give the same cells.
 struct TileFunctions
@@ -123,7 +122,7 @@ inline void NoteGroup(GroupChanges &changes, int group, std::uint64_t change)
     changes.bottom = std::uint16_t(changes.bottom | (std::uint32_t(change >> 63) << group));
 }
 
-// withHash false: `folded` is left alone (for measuring what the hash costs).
+// withHash false: `hash` is left alone (for measuring what the hash costs).
 TileFunctions Tile(Kind kind, bool withHash = true);
 
 // B3/S23 on one word of 64 cells of a column, from the words left, right, above and below.

@@ -60,8 +60,8 @@ JDLV_TARGET inline int Count4(Words4 v)
 // holds many live cells, and each changed cell counts as changing its whole row of groups.
 template <Hashing How, bool Exact>
 JDLV_TARGET std::uint8_t WholeTile(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
-    int columns, std::uint64_t rowMask, std::uint32_t, int &population, std::uint64_t &folded,
-    GroupChanges &changes)
+    int columns, std::uint64_t rowMask, std::uint32_t, int &population, std::uint64_t &hash,
+    GroupChanges &changes, [[maybe_unused]] std::size_t tile)
 {
     const Words4 mask = { rowMask, rowMask, rowMask, rowMask };
     Words4 diff = { 0, 0, 0, 0 }, first = { 0, 0, 0, 0 }, last = { 0, 0, 0, 0 };
@@ -99,10 +99,11 @@ JDLV_TARGET std::uint8_t WholeTile(const std::uint64_t *src, std::uint64_t *dst,
         // The last columns, when they fill no whole group, and the zero words after them.
         if (columns % 4 != 0)
             chains = JDLV_ROUNDS(chains, Load(dst + columns / 4 * 4));
-        folded = TileHashing::FoldChains(_mm256_castsi256_si128((__m256i)chains),
-            _mm256_extracti128_si256((__m256i)chains, 1));
+        hash = count == 0 ? 0
+                          : TileHashing::FoldChains(_mm256_castsi256_si128((__m256i)chains),
+                              _mm256_extracti128_si256((__m256i)chains, 1), TileHashing::TileKey(tile, count));
     } else if constexpr (How == Hashing::After) {
-        folded = FoldedOf(dst, columns);
+        hash = TileHash(dst, columns, tile, count);
     }
     population = count;
     const std::uint64_t all = diff[0] | diff[1] | diff[2] | diff[3] | rest;
@@ -127,7 +128,7 @@ JDLV_TARGET std::uint8_t WholeTile(const std::uint64_t *src, std::uint64_t *dst,
 template <Hashing How>
 JDLV_TARGET std::uint8_t SomeGroups(const std::uint64_t *src, std::uint64_t *dst, std::size_t pitch,
     int columns, std::uint64_t rowMask, std::uint32_t groups, int &population,
-    std::uint64_t &folded, GroupChanges &changes)
+    std::uint64_t &hash, GroupChanges &changes, [[maybe_unused]] std::size_t tile)
 {
     groups &= GroupsIn(columns);
     const Words4 mask = { rowMask, rowMask, rowMask, rowMask };
@@ -165,7 +166,7 @@ JDLV_TARGET std::uint8_t SomeGroups(const std::uint64_t *src, std::uint64_t *dst
     // The whole tile is hashed again, as the tile's hash is made of all its words.
     if constexpr (How != Hashing::None) {
         if (all != 0)
-            folded = FoldedOf(dst, columns);
+            hash = TileHash(dst, columns, tile, count);
     }
     return ChangedParts(all, columns >= 4 ? first : all, columns == 64 ? last : all);
 }

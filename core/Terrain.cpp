@@ -551,7 +551,7 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
                 const std::size_t tile = Tile(tx, wy);
                 std::uint16_t &pop = dstPop[tile];
                 int population = pop;
-                std::uint64_t folded = 0;
+                std::uint64_t hash = 0;
                 StepKernel::GroupChanges parted;
                 const bool last = tx + 1 == columns;
                 const int width = last ? lastWidth : 64;
@@ -565,7 +565,7 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
                     : byGroup || population <= StepKernel::FewCells ? kernel.wholeByGroup
                                                                     : kernel.whole;
                 const std::uint8_t parts = recompute(
-                    src + at, dst + at, pitch_, width, rowMask, groups, population, folded, parted);
+                    src + at, dst + at, pitch_, width, rowMask, groups, population, hash, parted, tile);
                 const bool rewritten = parts != 0;
                 // An edited tile is recomputed once more, whole: its other plane still holds the
                 // cells from before the edit.
@@ -575,9 +575,8 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
                 pop = std::uint16_t(population);
                 // A tile written as it was keeps its hash.
                 if (rewritten && dstHash) {
-                    const std::uint64_t h = FinishTileHash(folded, tile, population);
-                    sum.hashDelta += h - dstHash[tile];
-                    dstHash[tile] = h;
+                    sum.hashDelta += hash - dstHash[tile];
+                    dstHash[tile] = hash;
                 }
                 ++sum.recomputed;
                 if (changed != 0) {

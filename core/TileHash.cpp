@@ -109,8 +109,10 @@ Block PortableLastRound(Block state, Block key)
     return Round(state, key, false);
 }
 
-std::uint64_t PortableFoldedOf(const std::uint64_t *words, int columns)
+std::uint64_t PortableTileHash(const std::uint64_t *words, int columns, std::size_t tile, int population)
 {
+    if (population == 0)
+        return 0;
     Block first = Seed[0], second = Seed[1];
     for (int group = 0; 4 * group < columns; ++group) {
         Block a, b;
@@ -119,8 +121,8 @@ std::uint64_t PortableFoldedOf(const std::uint64_t *words, int columns)
         second = PortableRound(second, b);
     }
     const Block merged = PortableLastRound(PortableRound(first, FoldKeys[0]), second);
-    const Block mixed = PortableRound(PortableRound(merged, FoldKeys[1]), FoldKeys[2]);
-    return mixed.low ^ mixed.high;
+    const Block mixed = PortableRound(PortableRound(merged, TileKey(tile, population)), FoldKeys[2]);
+    return (mixed.low ^ mixed.high) | 1;
 }
 
 #if defined(__x86_64__)
@@ -140,8 +142,10 @@ JDLV_AES Block HardwareLastRound(Block state, Block key)
     return FromVector(_mm_aesenclast_si128(ToVector(state), ToVector(key)));
 }
 
-JDLV_AES std::uint64_t HardwareFoldedOf(const std::uint64_t *words, int columns)
+JDLV_AES std::uint64_t HardwareTileHash(const std::uint64_t *words, int columns, std::size_t tile, int population)
 {
+    if (population == 0)
+        return 0;
     __m128i first = ToVector(Seed[0]), second = ToVector(Seed[1]);
     int group = 0;
     for (; 4 * group + 4 <= columns; ++group) {
@@ -154,7 +158,7 @@ JDLV_AES std::uint64_t HardwareFoldedOf(const std::uint64_t *words, int columns)
         first = _mm_aesenc_si128(first, ToVector(a));
         second = _mm_aesenc_si128(second, ToVector(b));
     }
-    return FoldChains(first, second);
+    return FoldChains(first, second, TileKey(tile, population));
 }
 #else
 bool HardwareRounds()
@@ -172,18 +176,18 @@ Block HardwareLastRound(Block state, Block key)
     return PortableLastRound(state, key);
 }
 
-std::uint64_t HardwareFoldedOf(const std::uint64_t *words, int columns)
+std::uint64_t HardwareTileHash(const std::uint64_t *words, int columns, std::size_t tile, int population)
 {
-    return PortableFoldedOf(words, columns);
+    return PortableTileHash(words, columns, tile, population);
 }
 #endif
 
 } // namespace TileHashing
 
-std::uint64_t FoldedOf(const std::uint64_t *words, int columns)
+std::uint64_t TileHash(const std::uint64_t *words, int columns, std::size_t tile, int population)
 {
-    return TileHashing::HardwareRounds() ? TileHashing::HardwareFoldedOf(words, columns)
-                                         : TileHashing::PortableFoldedOf(words, columns);
+    return TileHashing::HardwareRounds() ? TileHashing::HardwareTileHash(words, columns, tile, population)
+                                         : TileHashing::PortableTileHash(words, columns, tile, population);
 }
 
 } // namespace MdlGame

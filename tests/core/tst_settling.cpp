@@ -506,7 +506,7 @@ private slots:
     }
 
     // The plain code's AES round against the standard's worked example, and against the
-    // processor's instructions where it has them, one round and a whole tile's fold.
+    // processor's instructions where it has them, one round and a whole tile's hash.
     void portableRoundsMatchTheProcessor()
     {
         using namespace TileHashing;
@@ -548,7 +548,8 @@ private slots:
             for (std::uint64_t &word : words)
                 word = i % 2 == 0 ? random() : random() & random() & random();
             for (int columns : { 64, 61, 40, 3 })
-                QCOMPARE(PortableFoldedOf(words, columns), HardwareFoldedOf(words, columns));
+                QCOMPARE(PortableTileHash(words, columns, std::size_t(i), i + 1),
+                    HardwareTileHash(words, columns, std::size_t(i), i + 1));
         }
     }
 
