@@ -14,6 +14,7 @@ void PopulationSeries::Clear()
 {
     buckets_.clear();
     spanShift_ = 0;
+    last_ = tailEnd_ = None;
     ++revision_;
 }
 
@@ -28,9 +29,8 @@ void PopulationSeries::AddRest(std::int64_t generation, std::int64_t live)
         return;
     // Add took the generations with room for them.
     Halve();
-    const std::int64_t origin = buckets_.front().first;
     // After halving the generation may fall into the (now wider) last bucket.
-    tailEnd_ = origin + (((buckets_.back().first - origin) >> spanShift_) + 1) * Span();
+    tailEnd_ = TailEndAfter(buckets_.back().first);
     if (generation < tailEnd_) {
         Add(generation, live);
         return;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -31,10 +32,12 @@ public:
     // empty terrain after a die-out count their generation from 0 again).
     void Add(std::int64_t generation, std::int64_t live)
     {
-        // Once per generation: inline, unless the buckets are to be halved.
-        if (!buckets_.empty() && generation > buckets_.back().last) {
+        // Once per generation: inline, unless the buckets are to be halved or the generation
+        // is ignored.
+        if (generation > last_) {
             if (generation < tailEnd_) {
                 ++revision_;
+                last_ = generation;
                 Bucket &tail = buckets_.back();
                 tail.last = generation;
                 tail.min = std::min(tail.min, live);
@@ -64,15 +67,24 @@ private:
     void NewBucket(std::int64_t generation, std::int64_t live)
     {
         buckets_.push_back({ generation, generation, live, live, live });
+        last_ = generation;
+        // Generations come one after the other: the next range is the one after the last.
+        tailEnd_ = generation == tailEnd_ ? tailEnd_ + Span() : TailEndAfter(generation);
+    }
+    // The first generation after the range of the bucket that holds `generation`.
+    std::int64_t TailEndAfter(std::int64_t generation) const
+    {
         const std::int64_t origin = buckets_.front().first;
-        tailEnd_ = origin + (((generation - origin) >> spanShift_) + 1) * Span();
+        return origin + (((generation - origin) >> spanShift_) + 1) * Span();
     }
     void AddRest(std::int64_t generation, std::int64_t live);
     void Halve();
 
     std::size_t maxBuckets_;
+    static constexpr std::int64_t None = std::numeric_limits<std::int64_t>::min();
     int spanShift_ = 0; // the span is a power of two: no division once a generation
-    std::int64_t tailEnd_ = 0; // the first generation after the last bucket's range
+    std::int64_t last_ = None; // the last bucket's last generation
+    std::int64_t tailEnd_ = None; // the first generation after the last bucket's range
     std::vector<Bucket> buckets_;
     std::uint64_t revision_ = 0;
 };
