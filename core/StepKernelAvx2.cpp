@@ -50,6 +50,10 @@ enum class Hashing { None, After, Chained };
 // AES rounds on both 128-bit halves; only called where the processor has VAES.
 #define JDLV_ROUNDS(state, key) ((Words4)_mm256_aesenc_epi128((__m256i)(state), (__m256i)(key)))
 
+// The chains' first states, as one register holds them.
+alignas(32) constexpr std::uint64_t SeedWords[4] = { TileHashing::Seed[0].low, TileHashing::Seed[0].high,
+    TileHashing::Seed[1].low, TileHashing::Seed[1].high };
+
 JDLV_TARGET inline int Count4(Words4 v)
 {
     return __builtin_popcountll(v[0]) + __builtin_popcountll(v[1]) + __builtin_popcountll(v[2])
@@ -65,8 +69,7 @@ JDLV_TARGET std::uint8_t WholeTile(const std::uint64_t *src, std::uint64_t *dst,
 {
     const Words4 mask = { rowMask, rowMask, rowMask, rowMask };
     Words4 diff = { 0, 0, 0, 0 }, first = { 0, 0, 0, 0 }, last = { 0, 0, 0, 0 };
-    [[maybe_unused]] Words4 chains = { TileHashing::Seed[0].low, TileHashing::Seed[0].high,
-        TileHashing::Seed[1].low, TileHashing::Seed[1].high };
+    [[maybe_unused]] Words4 chains = Load(SeedWords);
     // Per group, which of its four words came out as they were: two instructions, where a
     // test of each group would take many more in a loop that is short of them already.
     [[maybe_unused]] alignas(16) std::uint8_t unchanged[16] = {};
@@ -163,8 +166,19 @@ JDLV_TARGET std::uint8_t SomeGroups(const std::uint64_t *src, std::uint64_t *dst
     }
     population = count;
     changes = noted;
-    // The whole tile is hashed again, as the tile's hash is made of all its words.
-    if constexpr (How != Hashing::None) {
+    // The whole tile is hashed again, as the tile's hash is made of all its words: chained,
+    // here, both chains a round each per group, words past `columns` being 0 in the planes.
+    if constexpr (How == Hashing::Chained) {
+        if (all != 0 && count != 0) {
+            Words4 chains = Load(SeedWords);
+            for (int i = 0; i < columns; i += 4)
+                chains = JDLV_ROUNDS(chains, Load(dst + i));
+            hash = TileHashing::FoldChains(_mm256_castsi256_si128((__m256i)chains),
+                _mm256_extracti128_si256((__m256i)chains, 1), TileHashing::TileKey(tile, count));
+        } else if (all != 0) {
+            hash = 0;
+        }
+    } else if constexpr (How == Hashing::After) {
         if (all != 0)
             hash = TileHash(dst, columns, tile, count);
     }
