@@ -139,9 +139,12 @@ bool RunInBackground(const BackgroundTask &task, const std::function<void(const 
     QObject::connect(&showBox, &QTimer::timeout, &box, [&box] { box.show(); });
     showBox.start(progressDelay);
     // An application told to exit leaves every event loop: wait on until the worker is done,
-    // since it works on this function's objects.
-    while (!done)
+    // since it works on this function's objects. The loop runs at least once, up to the
+    // worker's queued quit, even for work done before it starts: input queued meanwhile then
+    // still meets the command's filter, however fast the work.
+    do
         loop.exec();
+    while (!done);
     worker.join();
     // The queued quit may still be pending; it dies with `ending`.
 
