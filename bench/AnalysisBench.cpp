@@ -27,26 +27,48 @@ struct PairCase
 };
 std::vector<PairCase> pairCases;
 
+// A case's terrain, filled and stepped past its first generations, with the analysis or
+// without, for as long as it lives; the step's threads and the analysis as they were after.
+class CaseRun
+{
+public:
+    CaseRun(const PairCase &c, bool analysed)
+        : before_(StepThreads())
+    {
+        if (c.threads > 0)
+            SetStepThreads(c.threads);
+        ResizeTerrain(c.dimX, c.dimY);
+        c.fill();
+        GenerationCount = 0;
+        EnableAnalysis(analysed);
+        RestartAnalysis();
+        // At least the two generations after the fill, which map the plane they write and
+        // (analysed) hash every tile the fill touched: the cost of an edit, not of a
+        // generation.
+        for (int i = 0; i < std::max(c.warmUp, 2); ++i)
+            NextGeneration();
+    }
+    ~CaseRun()
+    {
+        EnableAnalysis(true);
+        SetStepThreads(before_);
+    }
+    CaseRun(const CaseRun &) = delete;
+    CaseRun &operator=(const CaseRun &) = delete;
+
+private:
+    int before_;
+};
+
 // The case's generations from a fresh fill, with the analysis or without; nanoseconds each.
 double TimeOnce(const PairCase &c, bool analysed)
 {
-    const int before = StepThreads();
-    if (c.threads > 0)
-        SetStepThreads(c.threads);
-    ResizeTerrain(c.dimX, c.dimY);
-    c.fill();
-    GenerationCount = 0;
-    EnableAnalysis(analysed);
-    RestartAnalysis();
-    for (int i = 0; i < std::max(c.warmUp, 2); ++i)
-        NextGeneration();
+    const CaseRun run(c, analysed);
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < c.generations; ++i)
         NextGeneration();
-    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    EnableAnalysis(true);
-    SetStepThreads(before);
-    return ns / c.generations;
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count()
+        / c.generations;
 }
 
 double Median(std::vector<double> values)
@@ -89,30 +111,16 @@ int RunPaired(int rounds, const char *only)
 void AddPair(const std::string &what, int dimX, int dimY, int generations,
     std::function<void()> fill, int threads = 0, int warmUp = 0)
 {
-    pairCases.push_back({ what, dimX, dimY, generations, fill, threads, warmUp });
-    const double cells = double(dimX) * dimY;
+    const PairCase pair { what, dimX, dimY, generations, fill, threads, warmUp };
+    pairCases.push_back(pair);
     const std::string plain = "generation " + what + " plain";
     for (bool analysed : { false, true }) {
-        Bench::Case c { analysed ? "generation " + what + " analysed" : plain, cells,
-            analysed ? plain : std::string() };
-        Bench::Add(c, [=](benchmark::State &state) {
-            const int before = StepThreads();
-            if (threads > 0)
-                SetStepThreads(threads);
-            ResizeTerrain(dimX, dimY);
-            fill();
-            GenerationCount = 0;
-            EnableAnalysis(analysed);
-            RestartAnalysis();
-            // At least the two generations after the fill, which map the plane they write and
-            // (analysed) hash every tile the fill touched: the cost of an edit, not of a
-            // generation.
-            for (int i = 0; i < std::max(warmUp, 2); ++i)
-                NextGeneration();
+        Bench::Case c { analysed ? "generation " + what + " analysed" : plain,
+            double(dimX) * dimY, analysed ? plain : std::string() };
+        Bench::Add(c, [pair, analysed](benchmark::State &state) {
+            const CaseRun run(pair, analysed);
             for (auto _ : state)
                 NextGeneration();
-            EnableAnalysis(true);
-            SetStepThreads(before);
         })->Iterations(generations);
     }
 }

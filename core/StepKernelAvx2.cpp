@@ -54,6 +54,15 @@ enum class Hashing { None, After, Chained };
 alignas(32) constexpr std::uint64_t SeedWords[4] = { TileHashing::Seed[0].low, TileHashing::Seed[0].high,
     TileHashing::Seed[1].low, TileHashing::Seed[1].high };
 
+// The tile's hash from both chains after its last group (0 for an empty tile).
+JDLV_TARGET inline std::uint64_t ChainedHash(Words4 chains, std::size_t tile, int population)
+{
+    return population == 0 ? 0
+                           : TileHashing::FoldChains(_mm256_castsi256_si128((__m256i)chains),
+                               _mm256_extracti128_si256((__m256i)chains, 1),
+                               TileHashing::TileKey(tile, population));
+}
+
 JDLV_TARGET inline int Count4(Words4 v)
 {
     return __builtin_popcountll(v[0]) + __builtin_popcountll(v[1]) + __builtin_popcountll(v[2])
@@ -102,9 +111,7 @@ JDLV_TARGET std::uint8_t WholeTile(const std::uint64_t *src, std::uint64_t *dst,
         // The last columns, when they fill no whole group, and the zero words after them.
         if (columns % 4 != 0)
             chains = JDLV_ROUNDS(chains, Load(dst + columns / 4 * 4));
-        hash = count == 0 ? 0
-                          : TileHashing::FoldChains(_mm256_castsi256_si128((__m256i)chains),
-                              _mm256_extracti128_si256((__m256i)chains, 1), TileHashing::TileKey(tile, count));
+        hash = ChainedHash(chains, tile, count);
     } else if constexpr (How == Hashing::After) {
         hash = TileHash(dst, columns, tile, count);
     }
@@ -169,14 +176,11 @@ JDLV_TARGET std::uint8_t SomeGroups(const std::uint64_t *src, std::uint64_t *dst
     // The whole tile is hashed again, as the tile's hash is made of all its words: chained,
     // here, both chains a round each per group, words past `columns` being 0 in the planes.
     if constexpr (How == Hashing::Chained) {
-        if (all != 0 && count != 0) {
+        if (all != 0) {
             Words4 chains = Load(SeedWords);
             for (int i = 0; i < columns; i += 4)
                 chains = JDLV_ROUNDS(chains, Load(dst + i));
-            hash = TileHashing::FoldChains(_mm256_castsi256_si128((__m256i)chains),
-                _mm256_extracti128_si256((__m256i)chains, 1), TileHashing::TileKey(tile, count));
-        } else if (all != 0) {
-            hash = 0;
+            hash = ChainedHash(chains, tile, count);
         }
     } else if constexpr (How == Hashing::After) {
         if (all != 0)
