@@ -259,7 +259,10 @@ void TerrainArray::RehashEdited(int threads)
 
 void TerrainArray::SetHashing(bool on, int threads)
 {
-    if (on && !hashing_)
+    // Turned on while on, the tiles edited since the last step are still to be hashed.
+    if (on == hashing_)
+        return;
+    if (on)
         for (int p = 0; p < 2; ++p) {
             // Each tile's hash and the total from scratch: while off, nothing kept either.
             hash_[p] = 0;

@@ -347,6 +347,17 @@ private slots:
         StepKernel::ChooseBest();
     }
 
+    // Hashes turned on while they are on: the tiles edited since still count.
+    void hashingOnAgainKeepsEdits()
+    {
+        TerrainArray terrain(130, 70);
+        terrain.Set(5, 5, true);
+        terrain.Step(1);
+        terrain.Set(100, 60, true);
+        terrain.SetHashing(true);
+        QCOMPARE(terrain.Hash(), FreshHash(terrain));
+    }
+
     // Once a repeat is found the step stops hashing; the hash asked for is still right, and
     // after an edit the next repeat is found as on a fresh run.
     void hashesBackAfterAnEdit()
