@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 using namespace MdlGame;
@@ -24,6 +25,9 @@ struct PairCase
     int dimX, dimY, generations;
     std::function<void()> fill;
     int threads, warmUp;
+    // After a long warm-up, the cells it left: each round starts from a copy of them, rather
+    // than taking seconds to come back to the same few milliseconds of generations.
+    std::shared_ptr<TerrainArray> warmed;
 };
 std::vector<PairCase> pairCases;
 
@@ -38,14 +42,20 @@ public:
         if (c.threads > 0)
             SetStepThreads(c.threads);
         ResizeTerrain(c.dimX, c.dimY);
-        c.fill();
+        int warmUp = c.warmUp;
+        if (c.warmed) {
+            Terrain = c.warmed->Copy();
+            warmUp = 0;
+        } else {
+            c.fill();
+        }
         GenerationCount = 0;
         EnableAnalysis(analysed);
         RestartAnalysis();
         // At least the two generations after the fill, which map the plane they write and
         // (analysed) hash every tile the fill touched: the cost of an edit, not of a
         // generation.
-        for (int i = 0; i < std::max(c.warmUp, 2); ++i)
+        for (int i = 0; i < std::max(warmUp, 2); ++i)
             NextGeneration();
     }
     ~CaseRun()
@@ -85,9 +95,13 @@ int RunPaired(int rounds, const char *only)
 {
     std::printf("%-34s %14s %14s %8s %8s %8s\n", "case", "plain ns/gen", "analysed", "ratio",
         "lowest", "cost");
-    for (const PairCase &c : pairCases) {
+    for (PairCase &c : pairCases) {
         if (only && c.what.find(only) == std::string::npos)
             continue;
+        if (c.warmUp > 2 && !c.warmed) {
+            const CaseRun warming(c, false);
+            c.warmed = std::make_shared<TerrainArray>(Terrain.Copy());
+        }
         std::vector<double> plain, analysed, ratios;
         for (int round = 0; round < rounds; ++round) {
             double t[2];

@@ -347,6 +347,37 @@ private slots:
         StepKernel::ChooseBest();
     }
 
+    // A glider in every tile: each step rewrites them all in part, on one thread or on several,
+    // the threads sharing the terrain's hash.
+    void keptHashWithShipsEverywhere_data()
+    {
+        QTest::addColumn<StepKernel::Kind>("kind");
+        QTest::addColumn<int>("threads");
+        for (StepKernel::Kind kind : StepKernel::AvailableKinds())
+            for (int threads : { 1, 4 })
+                QTest::addRow("%s, %d threads", StepKernel::Name(kind), threads) << kind << threads;
+    }
+    void keptHashWithShipsEverywhere()
+    {
+        QFETCH(StepKernel::Kind, kind);
+        QFETCH(int, threads);
+        StepKernel::Force(kind);
+        TerrainArray terrain(1100, 700);
+        for (int ty = 0; ty < terrain.TileRows(); ++ty)
+            for (int tx = 0; tx < terrain.TileColumns(); ++tx) {
+                const int x = 64 * tx + (7 * tx + 3 * ty) % 40 + 4, y = 64 * ty + (5 * tx + 11 * ty) % 40 + 4;
+                for (auto [dx, dy] : { std::pair { 1, 0 }, { 2, 1 }, { 0, 2 }, { 1, 2 }, { 2, 2 } })
+                    if (terrain.Contains(x + dx, y + dy))
+                        terrain.Set(x + dx, y + dy, true);
+            }
+        for (int generation = 1; generation <= 80; ++generation) {
+            terrain.Step(threads, 0);
+            if (terrain.Hash() != FreshHash(terrain))
+                QFAIL(qPrintable(QStringLiteral("generation %1").arg(generation)));
+        }
+        StepKernel::ChooseBest();
+    }
+
     // Hashes turned on while they are on: the tiles edited since still count.
     void hashingOnAgainKeepsEdits()
     {
