@@ -19,18 +19,24 @@ private slots:
         QTest::addColumn<int>("generations");
         QTest::addColumn<int>("maxBuckets");
         QTest::addColumn<qint64>("first");
-        QTest::newRow("a million generations") << 1000000 << 2048 << qint64(0);
-        QTest::newRow("fewer generations than buckets") << 1000 << 2048 << qint64(0);
-        QTest::newRow("exactly the buckets") << 64 << 64 << qint64(0);
-        QTest::newRow("one past the buckets") << 65 << 64 << qint64(0);
-        QTest::newRow("starting at a late generation") << 100001 << 100 << qint64(123456789);
-        QTest::newRow("two buckets") << 1001 << 2 << qint64(3);
+        // Read while the run goes, every so many generations (0: only at its end), as the
+        // plot does.
+        QTest::addColumn<int>("readEvery");
+        QTest::newRow("a million generations") << 1000000 << 2048 << qint64(0) << 0;
+        QTest::newRow("a million generations, read as they come") << 1000000 << 2048 << qint64(0) << 997;
+        QTest::newRow("fewer generations than buckets") << 1000 << 2048 << qint64(0) << 0;
+        QTest::newRow("read after every generation") << 5000 << 2048 << qint64(0) << 1;
+        QTest::newRow("exactly the buckets") << 64 << 64 << qint64(0) << 0;
+        QTest::newRow("one past the buckets") << 65 << 64 << qint64(0) << 0;
+        QTest::newRow("starting at a late generation") << 100001 << 100 << qint64(123456789) << 0;
+        QTest::newRow("two buckets") << 1001 << 2 << qint64(3) << 63;
     }
     void bucketsKeepTrueExtremes()
     {
         QFETCH(int, generations);
         QFETCH(int, maxBuckets);
         QFETCH(qint64, first);
+        QFETCH(int, readEvery);
         std::mt19937_64 random(generations);
         std::vector<std::int64_t> live(static_cast<std::size_t>(generations));
         for (std::int64_t &value : live) {
@@ -41,8 +47,16 @@ private slots:
                 value = 0;
         }
         PopulationSeries series { std::size_t(maxBuckets) };
-        for (int i = 0; i < generations; ++i)
+        for (int i = 0; i < generations; ++i) {
+            // A viewer repaints when the revision changes.
+            const std::uint64_t revision = series.Revision();
             series.Add(first + i, live[std::size_t(i)]);
+            QVERIFY(series.Revision() != revision);
+            if (readEvery != 0 && i % readEvery == 0) {
+                QCOMPARE(series.LastGeneration(), first + i);
+                QCOMPARE(series.LastLive(), live[std::size_t(i)]);
+            }
+        }
 
         const auto &buckets = series.Buckets();
         QVERIFY(buckets.size() <= std::size_t(maxBuckets));
