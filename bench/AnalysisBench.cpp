@@ -70,7 +70,8 @@ private:
     int before_;
 };
 
-// The case's generations from a fresh fill, with the analysis or without; nanoseconds each.
+// The case's generations from a fresh fill (or the warmed cells), with the analysis or without;
+// nanoseconds each.
 double TimeOnce(const PairCase &c, bool analysed)
 {
     const CaseRun run(c, analysed);

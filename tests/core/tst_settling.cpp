@@ -110,6 +110,9 @@ class TestSettling : public QObject
     Q_OBJECT
 
 private slots:
+    // A test that forces a kernel and fails on the way leaves the next ones the best kernel.
+    void cleanup() { StepKernel::ChooseBest(); }
+
     // The plain reference: every generation kept whole, the first one seen again.
     void matchesFirstRepeat_data()
     {
@@ -344,7 +347,6 @@ private slots:
             Terrain.Step(threads);
         }
         SetStepThreads(before);
-        StepKernel::ChooseBest();
     }
 
     // A glider in every tile: each step rewrites them all in part, on one thread or on several,
@@ -375,7 +377,6 @@ private slots:
             if (terrain.Hash() != FreshHash(terrain))
                 QFAIL(qPrintable(QStringLiteral("generation %1").arg(generation)));
         }
-        StepKernel::ChooseBest();
     }
 
     // Hashes turned on while they are on: the tiles edited since still count.
