@@ -1,6 +1,9 @@
 // What noticing the settling and keeping the population costs: the same generations with the
 // analysis and without, side by side (the analysed case's ratio is plain time / analysed time).
-// With --paired, each case as the median ratio of rounds that run both one after the other.
+// With --paired, each case as the median ratio of rounds that run both one after the other;
+// with --paired-hashes, the same against the step keeping only the tiles' hashes, without
+// anything that reads them: the least that noticing a repeat from a hash of every generation
+// can cost.
 
 #include "Analysis.h"
 #include "BenchSupport.h"
@@ -31,12 +34,15 @@ struct PairCase
 };
 std::vector<PairCase> pairCases;
 
+// What the measured side keeps besides the cells.
+enum class Side { Plain, HashesOnly, Analysed };
+
 // A case's terrain, filled and stepped past its first generations, with the analysis or
 // without, for as long as it lives; the step's threads and the analysis as they were after.
 class CaseRun
 {
 public:
-    CaseRun(const PairCase &c, bool analysed)
+    CaseRun(const PairCase &c, Side side)
         : before_(StepThreads())
     {
         if (c.threads > 0)
@@ -50,7 +56,9 @@ public:
             c.fill();
         }
         GenerationCount = 0;
-        EnableAnalysis(analysed);
+        EnableAnalysis(side == Side::Analysed);
+        if (side == Side::HashesOnly)
+            Terrain.SetHashing(true);
         RestartAnalysis();
         // At least the two generations after the fill, which map the plane they write and
         // (analysed) hash every tile the fill touched: the cost of an edit, not of a
@@ -70,11 +78,11 @@ private:
     int before_;
 };
 
-// The case's generations from a fresh fill (or the warmed cells), with the analysis or without;
+// The case's generations from a fresh fill (or the warmed cells), on the given side;
 // nanoseconds each.
-double TimeOnce(const PairCase &c, bool analysed)
+double TimeOnce(const PairCase &c, Side side)
 {
-    const CaseRun run(c, analysed);
+    const CaseRun run(c, side);
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < c.generations; ++i)
         NextGeneration();
@@ -92,7 +100,7 @@ double Median(std::vector<double> values)
 // Plain and analysed one after the other, in turn first, round after round: each round's
 // ratio compares two runs a few milliseconds apart, so that the machine's drift (other jobs,
 // clock changes) weighs on both alike; the median of the rounds' ratios is the figure.
-int RunPaired(int rounds, const char *only)
+int RunPaired(int rounds, const char *only, Side measured)
 {
     std::printf("%-34s %14s %14s %8s %8s %8s\n", "case", "plain ns/gen", "analysed", "ratio",
         "lowest", "cost");
@@ -100,7 +108,7 @@ int RunPaired(int rounds, const char *only)
         if (only && c.what.find(only) == std::string::npos)
             continue;
         if (c.warmUp > 2 && !c.warmed) {
-            const CaseRun warming(c, false);
+            const CaseRun warming(c, Side::Plain);
             c.warmed = std::make_shared<TerrainArray>(Terrain.Copy());
         }
         std::vector<double> plain, analysed, ratios;
@@ -108,7 +116,7 @@ int RunPaired(int rounds, const char *only)
             double t[2];
             for (int k = 0; k < 2; ++k) {
                 const bool withAnalysis = (round + k) % 2 == 1;
-                t[withAnalysis] = TimeOnce(c, withAnalysis);
+                t[withAnalysis] = TimeOnce(c, withAnalysis ? measured : Side::Plain);
             }
             plain.push_back(t[0]);
             analysed.push_back(t[1]);
@@ -126,14 +134,14 @@ int RunPaired(int rounds, const char *only)
 void AddPair(const std::string &what, int dimX, int dimY, int generations,
     std::function<void()> fill, int threads = 0, int warmUp = 0)
 {
-    const PairCase pair { what, dimX, dimY, generations, fill, threads, warmUp };
+    const PairCase pair { what, dimX, dimY, generations, fill, threads, warmUp, nullptr };
     pairCases.push_back(pair);
     const std::string plain = "generation " + what + " plain";
     for (bool analysed : { false, true }) {
         Bench::Case c { analysed ? "generation " + what + " analysed" : plain,
             double(dimX) * dimY, analysed ? plain : std::string() };
         Bench::Add(c, [pair, analysed](benchmark::State &state) {
-            const CaseRun run(pair, analysed);
+            const CaseRun run(pair, analysed ? Side::Analysed : Side::Plain);
             for (auto _ : state)
                 NextGeneration();
         })->Iterations(generations);
@@ -163,8 +171,10 @@ int main(int argc, char **argv)
         AddPair("32767x32767 glider" + on, 32767, 32767, 2000, glider, threads);
         AddPair("4096x4096 ash" + on, 4096, 4096, 200, Soup, threads, 5000);
     }
-    // --paired [ROUNDS [PART OF A CASE'S NAME]]: the cases as ratios of paired rounds instead.
-    if (argc >= 2 && std::strcmp(argv[1], "--paired") == 0)
-        return RunPaired(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 9, argc >= 4 ? argv[3] : nullptr);
+    // --paired [ROUNDS [PART OF A CASE'S NAME]]: the cases as ratios of paired rounds instead;
+    // --paired-hashes the same, the tiles' hashes alone against nothing.
+    if (argc >= 2 && (std::strcmp(argv[1], "--paired") == 0 || std::strcmp(argv[1], "--paired-hashes") == 0))
+        return RunPaired(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 9, argc >= 4 ? argv[3] : nullptr,
+            std::strcmp(argv[1], "--paired") == 0 ? Side::Analysed : Side::HashesOnly);
     return Bench::Main(argc, argv);
 }
