@@ -350,24 +350,31 @@ private slots:
     }
 
     // A glider in every tile: each step rewrites them all in part, on one thread or on several,
-    // the threads sharing the terrain's hash.
+    // the threads sharing the terrain's hash. The widths leave 12 columns in the last tiles
+    // (three whole groups of four), 15 (the last group short) and 63.
     void keptHashWithShipsEverywhere_data()
     {
         QTest::addColumn<StepKernel::Kind>("kind");
         QTest::addColumn<int>("threads");
+        QTest::addColumn<int>("width");
         for (StepKernel::Kind kind : StepKernel::AvailableKinds())
             for (int threads : { 1, 4 })
-                QTest::addRow("%s, %d threads", StepKernel::Name(kind), threads) << kind << threads;
+                for (int width : { 1100, 1039, 1087 })
+                    QTest::addRow("%s, %d threads, %d wide", StepKernel::Name(kind), threads, width)
+                        << kind << threads << width;
     }
     void keptHashWithShipsEverywhere()
     {
         QFETCH(StepKernel::Kind, kind);
         QFETCH(int, threads);
+        QFETCH(int, width);
         StepKernel::Force(kind);
-        TerrainArray terrain(1100, 700);
+        TerrainArray terrain(width, 700);
         for (int ty = 0; ty < terrain.TileRows(); ++ty)
             for (int tx = 0; tx < terrain.TileColumns(); ++tx) {
-                const int x = 64 * tx + (7 * tx + 3 * ty) % 40 + 4, y = 64 * ty + (5 * tx + 11 * ty) % 40 + 4;
+                // Inside the tile, however narrow the last ones are.
+                const int across = std::min(40, terrain.DimX() - 64 * tx - 6);
+                const int x = 64 * tx + (7 * tx + 3 * ty) % across + 2, y = 64 * ty + (5 * tx + 11 * ty) % 40 + 4;
                 for (auto [dx, dy] : { std::pair { 1, 0 }, { 2, 1 }, { 0, 2 }, { 1, 2 }, { 2, 2 } })
                     if (terrain.Contains(x + dx, y + dy))
                         terrain.Set(x + dx, y + dy, true);
@@ -590,7 +597,7 @@ private slots:
             std::uint64_t words[64];
             for (std::uint64_t &word : words)
                 word = i % 2 == 0 ? random() : random() & random() & random();
-            for (int columns : { 64, 61, 40, 3 })
+            for (int columns : { 64, 63, 61, 48, 47, 40, 16, 15, 3, 1 })
                 QCOMPARE(PortableTileHash(words, columns, std::size_t(i), i + 1),
                     HardwareTileHash(words, columns, std::size_t(i), i + 1));
         }
