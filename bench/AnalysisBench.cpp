@@ -173,8 +173,9 @@ int main(int argc, char **argv)
     }
     // --paired [ROUNDS [PART OF A CASE'S NAME]]: the cases as ratios of paired rounds instead;
     // --paired-hashes the same, the tiles' hashes alone against nothing.
-    if (argc >= 2 && (std::strcmp(argv[1], "--paired") == 0 || std::strcmp(argv[1], "--paired-hashes") == 0))
+    const bool paired = argc >= 2 && std::strcmp(argv[1], "--paired") == 0;
+    if (paired || (argc >= 2 && std::strcmp(argv[1], "--paired-hashes") == 0))
         return RunPaired(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 9, argc >= 4 ? argv[3] : nullptr,
-            std::strcmp(argv[1], "--paired") == 0 ? Side::Analysed : Side::HashesOnly);
+            paired ? Side::Analysed : Side::HashesOnly);
     return Bench::Main(argc, argv);
 }

@@ -8,6 +8,7 @@
 
 #include <QPoint>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -373,7 +374,7 @@ private slots:
         for (int ty = 0; ty < terrain.TileRows(); ++ty)
             for (int tx = 0; tx < terrain.TileColumns(); ++tx) {
                 // Inside the tile, however narrow the last ones are.
-                const int across = std::min(40, terrain.DimX() - 64 * tx - 6);
+                const int across = std::clamp(terrain.DimX() - 64 * tx - 6, 1, 40);
                 const int x = 64 * tx + (7 * tx + 3 * ty) % across + 2, y = 64 * ty + (5 * tx + 11 * ty) % 40 + 4;
                 for (auto [dx, dy] : { std::pair { 1, 0 }, { 2, 1 }, { 0, 2 }, { 1, 2 }, { 2, 2 } })
                     if (terrain.Contains(x + dx, y + dy))
