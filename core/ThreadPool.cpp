@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace MdlGame {
@@ -49,18 +51,38 @@ public:
         }
         if (helpers > 0)
             start_.notify_all();
-        Drain(0);
+        std::exception_ptr failure = Drain(0);
         std::unique_lock lock(mutex_);
+        if (failure)
+            Keep(std::move(failure));
+        // The job lives in the caller's frame: a throw may leave it only once no helper is in it.
         done_.wait(lock, [this] { return busy_ == 0; });
         job_ = nullptr;
+        if (failure_)
+            std::rethrow_exception(std::exchange(failure_, nullptr));
         return true;
     }
 
 private:
-    void Drain(int worker)
+    // What the job threw on this thread, if anything; the tasks not yet handed out are then
+    // given up, since the call's result is lost anyway.
+    std::exception_ptr Drain(int worker)
     {
-        for (int task; (task = next_.fetch_add(1, std::memory_order_relaxed)) < tasks_;)
-            (*job_)(worker, task);
+        try {
+            for (int task; (task = next_.fetch_add(1, std::memory_order_relaxed)) < tasks_;)
+                (*job_)(worker, task);
+            return nullptr;
+        } catch (...) {
+            next_.store(tasks_, std::memory_order_relaxed);
+            return std::current_exception();
+        }
+    }
+
+    // Under mutex_. The first failure to get here is the one the caller sees.
+    void Keep(std::exception_ptr failure)
+    {
+        if (!failure_)
+            failure_ = std::move(failure);
     }
 
     void Work(int id)
@@ -73,8 +95,10 @@ private:
                 return;
             seen = round_;
             lock.unlock();
-            Drain(id);
+            std::exception_ptr failure = Drain(id);
             lock.lock();
+            if (failure)
+                Keep(std::move(failure));
             if (--busy_ == 0)
                 done_.notify_one();
         }
@@ -85,6 +109,7 @@ private:
     std::condition_variable start_, done_;
     std::vector<std::thread> threads_;
     const std::function<void(int, int)> *job_ = nullptr;
+    std::exception_ptr failure_;
     int tasks_ = 0;
     std::atomic<int> next_ { 0 };
     int helpers_ = 0;

@@ -12,6 +12,9 @@ int HardwareThreads();
 // task is done. Tasks are handed out in increasing order as threads become free, so a job must
 // give the same result whichever worker runs a task. The worker threads are made on first use
 // and kept; calls from several threads run one after the other.
+//
+// A task that throws, on any worker, ends the call: the tasks not yet begun are not run, and once
+// every worker has left the job, the first failure is thrown again on the calling thread.
 void ParallelFor(int threads, int tasks, const std::function<void(int worker, int task)> &job);
 
 // The same, except that while another thread holds the pool (a long job off the user interface
