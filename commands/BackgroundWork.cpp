@@ -138,13 +138,16 @@ bool RunInBackground(const BackgroundTask &task, const std::function<void(const 
     showBox.setSingleShot(true);
     QObject::connect(&showBox, &QTimer::timeout, &box, [&box] { box.show(); });
     showBox.start(progressDelay);
-    // An application told to exit leaves every event loop: wait on until the worker is done,
-    // since it works on this function's objects. The loop runs at least once, up to the
-    // worker's queued quit, even for work done before it starts: input queued meanwhile then
-    // still meets the command's filter, however fast the work.
-    do
-        loop.exec();
-    while (!done);
+    // The loop runs at least once, up to the worker's queued quit, even for work done before it
+    // starts: input queued meanwhile then still meets the command's filter, however fast the
+    // work.
+    loop.exec();
+    // An application told to exit leaves every event loop and refuses new ones until its own
+    // has returned, which it cannot while this function waits below it. The worker works on
+    // this function's objects, so the wait goes on: events are handled as they come, blocking
+    // in between, until the worker's queued quit wakes it.
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     worker.join();
     // The queued quit may still be pending; it dies with `ending`.
 
