@@ -116,7 +116,8 @@ private slots:
         QFETCH(int, progressDelayMs);
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(),
-            { QString::fromLatin1(QuitDuringWorkOption.data(), qsizetype(QuitDuringWorkOption.size())),
+            { QString::fromLatin1(
+                  QuitDuringWorkOption.data(), qsizetype(QuitDuringWorkOption.size())),
                 QString::number(progressDelayMs) });
         QVERIFY2(child.waitForStarted(ChildDeadlineMs), qPrintable(child.errorString()));
         if (!child.waitForFinished(ChildDeadlineMs)) {

@@ -280,7 +280,8 @@ private slots:
         QProcess child;
         child.setProcessChannelMode(QProcess::SeparateChannels);
         child.start(QCoreApplication::applicationFilePath(),
-            { QString::fromLatin1(FailingJobOption.data(), qsizetype(FailingJobOption.size())), job });
+            { QString::fromLatin1(FailingJobOption.data(), qsizetype(FailingJobOption.size())),
+                job });
         QVERIFY2(child.waitForStarted(ChildDeadlineMs), qPrintable(child.errorString()));
         if (!child.waitForFinished(ChildDeadlineMs)) {
             child.kill();
