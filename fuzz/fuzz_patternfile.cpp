@@ -96,19 +96,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const Outcome whole = OutcomeOf([&] { return Patterns::ReadPatternFile(name, bytes); });
     // A file read in small chunks, which the sniffing reads twice by rewinding.
     MdlGame::ViewSource chunks(std::string_view(bytes.data(), std::size_t(bytes.size())), chunk);
-    FUZZ_CHECK(SameOutcome(whole, OutcomeOf([&] { return Patterns::ReadPatternFile(name, chunks); })));
+    FUZZ_CHECK(
+        SameOutcome(whole, OutcomeOf([&] { return Patterns::ReadPatternFile(name, chunks); })));
     // A pipe, whose first lines the sniffing must keep to give them again.
     PipeSource pipe(bytes, chunk);
-    FUZZ_CHECK(SameOutcome(whole, OutcomeOf([&] { return Patterns::ReadPatternFile(name, pipe); })));
+    FUZZ_CHECK(
+        SameOutcome(whole, OutcomeOf([&] { return Patterns::ReadPatternFile(name, pipe); })));
 
     if (!Patterns::IsGzip(bytes)) {
         // gzip is undone whatever the name says, and a final ".gz" changes nothing else.
         const QByteArray packed = Patterns::Gzip(bytes);
-        FUZZ_CHECK(SameOutcome(whole, OutcomeOf([&] { return Patterns::ReadPatternFile(name, packed); })));
+        FUZZ_CHECK(SameOutcome(
+            whole, OutcomeOf([&] { return Patterns::ReadPatternFile(name, packed); })));
+        const QString gzName = name.endsWith(QLatin1String(".gz"), Qt::CaseInsensitive)
+            ? name
+            : name + QStringLiteral(".gz");
         PipeSource packedPipe(packed, chunk);
-        FUZZ_CHECK(SameOutcome(whole, OutcomeOf([&] {
-            return Patterns::ReadPatternFile(name + QStringLiteral(".gz"), packedPipe);
-        })));
+        FUZZ_CHECK(SameOutcome(
+            whole, OutcomeOf([&] { return Patterns::ReadPatternFile(gzName, packedPipe); })));
     }
     if (!whole.pattern)
         return 0;
