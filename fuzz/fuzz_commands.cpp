@@ -24,6 +24,13 @@
 #include <bit>
 #include <cstdint>
 
+// Fontconfig keeps its caches for the life of the process, which the leak check at the end
+// of a libFuzzer run would report, as the tests' suppressions say too.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 // The whole terrain is in the zoom window: a pasted pattern lands on its centre.
