@@ -63,8 +63,8 @@ protected:
     }
 };
 
-const char *const Names[] = { "p.rle", "p.cells", "p.lif", "p.mc", "p", "p.kox", "p.bmp",
-    "p.txt", "p.rle.gz", "p.KOX", "p.dat", "p.gz" };
+const char *const Names[] = { "p.rle", "p.cells", "p.lif", "p.mc", "p", "p.kox", "p.bmp", "p.txt",
+    "p.rle.gz", "p.KOX", "p.dat", "p.gz" };
 
 QTemporaryDir *Folder()
 {
@@ -161,9 +161,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(!MdlGame::BackgroundWorkRunning());
     CheckConsistent();
     const QString name = QString::fromLatin1(Names[what]);
-    const bool pattern = name.endsWith(QLatin1String(".rle")) || name.endsWith(QLatin1String(".cells"))
-        || name.endsWith(QLatin1String(".lif")) || name.endsWith(QLatin1String(".mc"))
-        || name.endsWith(QLatin1String(".rle.gz"));
+    const bool pattern = name.endsWith(QLatin1String(".rle"))
+        || name.endsWith(QLatin1String(".cells")) || name.endsWith(QLatin1String(".lif"))
+        || name.endsWith(QLatin1String(".mc")) || name.endsWith(QLatin1String(".rle.gz"));
     if (!opened && pattern) {
         FUZZ_CHECK(closer->boxes > boxes); // a refused pattern is said
         FUZZ_CHECK(Fuzz::SameLiveCells(MdlGame::Terrain, before));

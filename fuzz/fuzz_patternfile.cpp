@@ -71,7 +71,8 @@ bool SameOutcome(const Outcome &a, const Outcome &b)
     return a.pattern ? SamePattern(*a.pattern, *b.pattern) : a.refusal == b.refusal;
 }
 
-template <typename Read> Outcome OutcomeOf(Read read)
+template <typename Read>
+Outcome OutcomeOf(Read read)
 {
     Outcome outcome;
     try {
@@ -106,8 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!Patterns::IsGzip(bytes)) {
         // gzip is undone whatever the name says, and a final ".gz" changes nothing else.
         const QByteArray packed = Patterns::Gzip(bytes);
-        FUZZ_CHECK(SameOutcome(
-            whole, OutcomeOf([&] { return Patterns::ReadPatternFile(name, packed); })));
+        FUZZ_CHECK(
+            SameOutcome(whole, OutcomeOf([&] { return Patterns::ReadPatternFile(name, packed); })));
         const QString gzName = name.endsWith(QLatin1String(".gz"), Qt::CaseInsensitive)
             ? name
             : name + QStringLiteral(".gz");

@@ -26,10 +26,9 @@ private slots:
         QTest::addColumn<QList<Message>>("messages");
         QTest::addColumn<QByteArray>("written"); // all the lines, one after the other
 
-        QTest::newRow("debugging and information output dropped")
-            << QList<Message> { { QtDebugMsg, "qt.core.plugin.loader: looking at x" },
-                   { QtInfoMsg, "info" } }
-            << QByteArray();
+        QTest::newRow("debugging and information output dropped") << QList<Message> {
+            { QtDebugMsg, "qt.core.plugin.loader: looking at x" }, { QtInfoMsg, "info" }
+        } << QByteArray();
         QTest::newRow("a warning shown as one line")
             << QList<Message> { { QtWarningMsg, "QImage::setColor: Index out of bound 2" } }
             << QByteArray("Qt : QImage::setColor: Index out of bound 2\n");
@@ -37,8 +36,8 @@ private slots:
             << QList<Message> { { QtCriticalMsg, QString::fromUtf8("a\x1b[31mb\x07\nc\xc2\x85") } }
             << QByteArray("Qt : a\\x1B[31mb\\x07\\x0Ac\\x85\n");
         QTest::newRow("the same warning once however often it comes")
-            << QList<Message> { { QtWarningMsg, "w" }, { QtWarningMsg, "v" },
-                   { QtWarningMsg, "w" }, { QtCriticalMsg, "w" } }
+            << QList<Message> { { QtWarningMsg, "w" }, { QtWarningMsg, "v" }, { QtWarningMsg, "w" },
+                   { QtCriticalMsg, "w" } }
             << QByteArray("Qt : w\nQt : v\n");
         QList<Message> many;
         QByteArray shown;
@@ -50,8 +49,7 @@ private slots:
         shown += "Qt : d'autres messages ne sont pas affichés\n";
         QTest::newRow("a flood of warnings cut short, and said so once") << many << shown;
         many.append({ QtFatalMsg, "the end" });
-        QTest::newRow("a fatal message shown after the cut")
-            << many << shown + "Qt : the end\n";
+        QTest::newRow("a fatal message shown after the cut") << many << shown + "Qt : the end\n";
     }
     void lines()
     {
