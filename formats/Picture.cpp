@@ -5,6 +5,7 @@
 #include "MdlGame.h"
 #include "RowBand.h"
 #include "RunTimeError.h"
+#include "TerrainLimits.h"
 #include "TerrainSize.h"
 
 #include <QBuffer>
@@ -23,6 +24,8 @@ using MdlGame::ErrorCode;
 using MdlGame::RunTimeError;
 
 namespace {
+
+constexpr int AllocationLimitMiB = 1024;
 
 [[noreturn]] void Invalid()
 {
@@ -47,6 +50,7 @@ struct BmpLayout
     std::uint32_t compression = 0;
     std::uint32_t infoSize = 0;
     std::uint32_t dataOffset = 0;
+    std::uint32_t colours = 0; // the palette's entries as the header states them; 0: the default
 };
 
 bool IsPixelDepth(std::uint32_t bitsPerPixel)
@@ -84,10 +88,15 @@ BmpLayout CheckedBmpLayout(QByteArrayView bytes)
         bmp.bitsPerPixel = Le(bytes, 28, 2);
         bmp.compression = Le(bytes, 30, 4);
         imageSize = Le(bytes, 34, 4);
+        bmp.colours = Le(bytes, 46, 4);
     } else {
         Invalid();
     }
     if (14 + std::int64_t(bmp.infoSize) > bytes.size() || bmp.width <= 0 || bmp.height == 0)
+        Invalid();
+    // A palette longer than the depth can index: Qt would store the entries past the last index
+    // anyway, warning at each one.
+    if (bmp.bitsPerPixel >= 1 && bmp.bitsPerPixel <= 8 && bmp.colours > (1u << bmp.bitsPerPixel))
         Invalid();
     const std::int64_t rows = std::abs(bmp.height);
     const std::int64_t room = bytes.size() - std::int64_t(bmp.dataOffset);
@@ -108,6 +117,65 @@ BmpLayout CheckedBmpLayout(QByteArrayView bytes)
     return bmp;
 }
 
+// A picture whose size is one a terrain can take, yet whose pixels could not be allocated, is
+// refused for want of memory, not as incorrect.
+[[noreturn]] void NoRoomFor(const BmpLayout &bmp)
+{
+    if (bmp.width <= MdlGame::MaxDimension && std::abs(bmp.height) <= MdlGame::MaxDimension)
+        throw RunTimeError(ErrorCode::OutOfMemory);
+    Invalid();
+}
+
+// Every pixel's index names an entry of the palette: Qt leaves an index past it in the
+// picture, and what colour it then has is anyone's guess.
+bool IndicesInPalette(const QImage &image)
+{
+    const int count = image.colorCount();
+    switch (image.format()) {
+    case QImage::Format_Indexed8:
+        for (int y = 0; y < image.height(); ++y) {
+            const uchar *line = image.constScanLine(y);
+            for (int x = 0; x < image.width(); ++x)
+                if (line[x] >= count)
+                    return false;
+        }
+        return true;
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB: {
+        if (count >= 2)
+            return true;
+        if (count == 0)
+            return false;
+        // One entry: any pixel of index 1 lies past it.
+        const int fullBytes = image.width() / 8, rest = image.width() % 8;
+        const uchar lastMask = image.format() == QImage::Format_Mono ? uchar(0xFF << (8 - rest))
+                                                                     : uchar((1u << rest) - 1);
+        for (int y = 0; y < image.height(); ++y) {
+            const uchar *line = image.constScanLine(y);
+            for (int i = 0; i < fullBytes; ++i)
+                if (line[i] != 0)
+                    return false;
+            if (rest != 0 && (line[fullBytes] & lastMask) != 0)
+                return false;
+        }
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+// The format Qt's reader decodes a depth into, to tell a refusal for want of memory from one
+// of the data.
+QImage::Format DecodedFormat(std::uint32_t bitsPerPixel)
+{
+    if (bitsPerPixel == 1)
+        return QImage::Format_Mono;
+    if (bitsPerPixel <= 8)
+        return QImage::Format_Indexed8;
+    return QImage::Format_ARGB32;
+}
+
 // Qt's reader gives up on pictures of more than about 16384 x 16384 pixels, which a 1-bit
 // export of a larger terrain is; this is the layout the export writes.
 QImage DecodeMonoBmp(QByteArrayView bytes, const BmpLayout &bmp)
@@ -116,11 +184,11 @@ QImage DecodeMonoBmp(QByteArrayView bytes, const BmpLayout &bmp)
     const int height = int(std::abs(bmp.height));
     QImage image(width, height, QImage::Format_Mono);
     if (image.isNull())
-        Invalid();
+        NoRoomFor(bmp);
     const int entrySize = bmp.infoSize == 12 ? 3 : 4;
     const qsizetype table = 14 + qsizetype(bmp.infoSize);
     QList<QRgb> colours;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0, count = bmp.colours == 1 ? 1 : 2; i < count; ++i) {
         const qsizetype at = table + i * entrySize;
         colours << qRgb(
             int(Le(bytes, at + 2, 1)), int(Le(bytes, at + 1, 1)), int(Le(bytes, at, 1)));
@@ -227,11 +295,22 @@ QImage DecodePicture(QByteArrayView bytes)
     // The format is forced: Qt would otherwise decode a PNG or JPEG that only carries the name.
     QImageReader reader(&buffer, "bmp");
     reader.setAutoDetectImageFormat(false);
-    reader.setAllocationLimit(1024);
+    reader.setAllocationLimit(AllocationLimitMiB);
     QImage image = reader.read();
     if (image.isNull() && bmp.bitsPerPixel == 1 && bmp.compression == 0)
         image = DecodeMonoBmp(bytes, bmp);
-    if (image.isNull())
+    if (image.isNull()) {
+        // Qt says only that it could not read. Within its allocation limit, pixels that cannot
+        // be had now are a want of memory; data that Qt finds wrong leave them to be had.
+        const std::int64_t rows = std::abs(bmp.height);
+        const std::int64_t depth = QImage::toPixelFormat(DecodedFormat(bmp.bitsPerPixel)).bitsPerPixel();
+        if (bmp.width <= MdlGame::MaxDimension && rows <= MdlGame::MaxDimension
+            && (bmp.width * depth + 31) / 32 * 4 * rows <= std::int64_t(AllocationLimitMiB) << 20
+            && QImage(int(bmp.width), int(rows), DecodedFormat(bmp.bitsPerPixel)).isNull())
+            throw RunTimeError(ErrorCode::OutOfMemory);
+        Invalid();
+    }
+    if (!IndicesInPalette(image))
         Invalid();
     return image;
 }

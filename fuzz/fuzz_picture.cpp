@@ -1,5 +1,7 @@
-// The picture decoding and import: no crash on any bytes; a picture that is accepted gives a
-// terrain of its size, and that terrain exported and imported again gives the same cells.
+// The picture decoding and import: no crash on any bytes, and nothing for Qt to warn about (a
+// picture Qt would complain of, a palette longer than its depth say, is refused before Qt sees
+// it); a picture that is accepted gives a terrain of its size, and that terrain exported and
+// imported again gives the same cells.
 
 #include "FuzzSupport.h"
 #include "MdlGame.h"
@@ -8,6 +10,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QtGlobal>
 
 #include <cstdint>
 #include <cstdlib>
@@ -39,13 +42,33 @@ bool HugeRunLength(const std::uint8_t *data, std::size_t size)
         || std::llabs(width * height) > Fuzz::MaxCells;
 }
 
+// Qt's warnings, counted on their way to the programs' handler.
+int qtWarnings = 0;
+QtMessageHandler programHandler = nullptr;
+
+void CountWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        ++qtWarnings;
+    if (programHandler)
+        programHandler(type, context, text);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
+    static const bool counting = (programHandler = qInstallMessageHandler(CountWarnings), true);
+    (void)counting;
     if (HugeRunLength(data, size))
         return -1;
     Fuzz::ResetTerrain();
+    const int warningsBefore = qtWarnings;
+    struct NoWarning
+    {
+        const int &before;
+        ~NoWarning() { FUZZ_CHECK(qtWarnings == before); }
+    } noWarning { warningsBefore };
     QImage image;
     try {
         image = Codec::DecodePicture(

@@ -46,4 +46,28 @@ inline QByteArray MonoBmp(int width, int height)
     return Codec::EncodeBmp(image);
 }
 
+// An 8-bit picture of one row whose palette holds only black and white and whose pixels are
+// the indices given, past the palette or not.
+inline QByteArray IndexedBmp(const QList<uchar> &indices)
+{
+    QImage image(int(indices.size()), 1, QImage::Format_Indexed8);
+    image.setColorTable({ qRgb(0, 0, 0), qRgb(255, 255, 255) });
+    for (qsizetype x = 0; x < indices.size(); ++x)
+        image.scanLine(0)[x] = indices[x];
+    return Codec::EncodeBmp(image);
+}
+
+// The headers of a complete 1-bit picture of width x height, without its pixel array.
+inline QByteArray MonoBmpHead(int width, int height)
+{
+    QByteArray head = MonoBmp(1, 1);
+    const quint32 offset = quint32(head.size() - 4);
+    head.truncate(offset);
+    const quint32 pixels = quint32((width + 31) / 32 * 4) * quint32(height);
+    head = WithLe32(head, 2, offset + pixels);
+    head = WithLe32(head, 18, std::uint32_t(width));
+    head = WithLe32(head, 22, std::uint32_t(height));
+    return WithLe32(head, 34, pixels);
+}
+
 } // namespace HostileFiles

@@ -4,6 +4,7 @@
 #include "CliFolder.h"
 #include "HostileFiles.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -31,6 +32,7 @@ enum Setup {
     SparseHuge, // 2 GiB of holes, read in 224 MiB of address space
     Pipe, // the row's bytes through a pipe, as standard input
     Fifo, // a FIFO that nobody opens for writing
+    SparseLimited, // the row's bytes then holes to the length they state, in 300000 KiB
 };
 
 } // namespace
@@ -104,6 +106,16 @@ private slots:
             << WithLe32(bmp, 10, 0x7FFFFFF0) << 1 << QStringList { picture } << "";
         row("BMP claiming 30000 x 30000 pixels", Bytes, "lie.bmp")
             << WithLe32(WithLe32(bmp, 18, 30000), 22, 30000) << 1 << QStringList { picture } << "";
+        row("1-bit BMP of 75 bytes declaring 91 colours", Bytes, "palette.bmp")
+            << WithLe32(bmp + QByteArray(1, '\0'), 46, 91) << 1 << QStringList { picture } << "";
+        row("8-bit BMP whose indices point past its palette", Bytes, "indices.bmp")
+            << IndexedBmp({ 0, 1, 7, 1 }) << 1 << QStringList { picture } << "";
+        row("8-bit BMP whose indices lie in its palette", Bytes, "indices.bmp")
+            << IndexedBmp({ 0, 1, 1, 1 }) << 0 << none << "live=3 generation=0";
+        row("a valid 32767 x 32767 1-bit BMP without the memory to decode it", SparseLimited,
+            "big.bmp")
+            << MonoBmpHead(32767, 32767) << 1
+            << QStringList { General(7, "Mémoire insuffisante") } << "";
         row("BMP 32768 pixels wide, complete", Bytes, "wide.bmp")
             << MonoBmp(32768, 1) << 1 << QStringList { overflow } << "";
         row("a directory named like a save", Directory, "dir.kox")
@@ -174,20 +186,30 @@ private slots:
         case LinkToZero:
             QCOMPARE(::symlink("/dev/zero", path.constData()), 0);
             break;
-        case SparseHuge: {
+        case SparseHuge:
+        case SparseLimited: {
             QFile file(Path(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
             QCOMPARE(file.write(bytes), bytes.size());
-            QVERIFY(file.resize(qint64(2) << 30));
+            const qint64 stated = Codec::PictureExtent(bytes).maximum;
+            QVERIFY(file.resize(setup == SparseHuge ? qint64(2) << 30 : stated));
             break;
         }
         }
         Write("out.kox", "old");
         Outcome outcome;
-        if (setup == AddressSpaceLimit || setup == SparseHuge) {
+        if (setup == AddressSpaceLimit || setup == SparseHuge || setup == SparseLimited) {
 #if defined(__SANITIZE_ADDRESS__)
             QSKIP("the address sanitizer reserves more address space than the limit leaves");
 #endif
+        }
+        if (setup == SparseLimited) {
+            // As `ulimit -v 300000`: room for the file's 134 MB, not for its pixels beside it.
+            outcome = Run({ "run", name, "-o", "out.kox" }, [] {
+                rlimit limit { rlim_t(300000) << 10, rlim_t(300000) << 10 };
+                setrlimit(RLIMIT_AS, &limit);
+            });
+        } else if (setup == AddressSpaceLimit || setup == SparseHuge) {
             // The 270 MB of a 32767 x 32767 terrain cannot fit beside the program in 224 MiB.
             outcome = Run({ "run", name, "-o", "out.kox" }, [] {
                 rlimit limit { rlim_t(224) << 20, rlim_t(224) << 20 };
@@ -203,6 +225,19 @@ private slots:
         QCOMPARE(outcome.out.isEmpty() ? QString() : outcome.out.back(), out);
         if (exitCode != 0)
             QCOMPARE(Contents("out.kox"), QByteArray("old"));
+    }
+
+    // Qt's own output does not reach the terminal raw: its debugging output not at all, even
+    // when the environment asks Qt for it.
+    void qtDebugOutputNotShown()
+    {
+        Write("small.bmp", MonoBmp(3, 3));
+        qputenv("QT_DEBUG_PLUGINS", "1");
+        const auto unset = qScopeGuard([] { qunsetenv("QT_DEBUG_PLUGINS"); });
+        const Outcome outcome = Run({ "run", "small.bmp" });
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.err, QStringList());
+        QCOMPARE(outcome.out, QStringList { "live=9 generation=0" });
     }
 
     // A message that quotes the file's bytes shows its control characters escaped: a file

@@ -1,9 +1,15 @@
+#include "AddressSpaceLimit.h"
 #include "CodecTestSupport.h"
 #include "Picture.h"
 #include "RunTimeError.h"
 
 #include <QBuffer>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <cstring>
+#include <sys/mman.h>
 
 using namespace CodecTest;
 using MdlGame::RunTimeError;
@@ -32,6 +38,63 @@ QImage Colours(const QList<QRgb> &pixels)
 int DecodeError(QByteArrayView bytes)
 {
     return ErrorNumberOf([&] { Codec::DecodePicture(bytes); });
+}
+
+void PutLe(QByteArray &bytes, quint32 value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes += char((value >> (8 * i)) & 0xFF);
+}
+
+// A BMP with a 40-byte header: `declared` colours in the header, `stored` entries of the
+// palette (black, then white, then greys), then the rows of indices as given (rows[0] on
+// top), each packed to `bits` and padded to four bytes; or, with runLength, `pixels` as they
+// are, under RLE8.
+QByteArray PaletteBmp(int bits, quint32 declared, int stored, const QList<QList<int>> &rows,
+    bool runLength = false, const QByteArray &pixels = {})
+{
+    const int width = int(rows.front().size()), height = int(rows.size());
+    QByteArray data = pixels;
+    if (!runLength) {
+        for (qsizetype y = height - 1; y >= 0; --y) {
+            QByteArray line;
+            int acc = 0, filled = 0;
+            for (const int index : rows[y]) {
+                acc = (acc << bits) | index;
+                filled += bits;
+                if (filled == 8) {
+                    line += char(acc);
+                    acc = filled = 0;
+                }
+            }
+            if (filled > 0)
+                line += char(acc << (8 - filled));
+            while (line.size() % 4 != 0)
+                line += '\0';
+            data += line;
+        }
+    }
+    const quint32 offset = 14 + 40 + 4 * quint32(stored);
+    QByteArray bmp("BM");
+    PutLe(bmp, offset + quint32(data.size()), 4);
+    PutLe(bmp, 0, 4);
+    PutLe(bmp, offset, 4);
+    PutLe(bmp, 40, 4);
+    PutLe(bmp, quint32(width), 4);
+    PutLe(bmp, quint32(height), 4);
+    PutLe(bmp, 1, 2);
+    PutLe(bmp, quint32(bits), 2);
+    PutLe(bmp, runLength ? 1 : 0, 4);
+    PutLe(bmp, quint32(data.size()), 4);
+    PutLe(bmp, 0, 4);
+    PutLe(bmp, 0, 4);
+    PutLe(bmp, declared, 4);
+    PutLe(bmp, 0, 4);
+    for (int i = 0; i < stored; ++i) {
+        const int grey = i == 0 ? 0 : i == 1 ? 255 : 100 + i % 100;
+        PutLe(bmp, quint32(qRgb(grey, grey, grey)) & 0xFFFFFF, 4);
+    }
+    return bmp + data;
 }
 
 } // namespace
@@ -268,6 +331,95 @@ private slots:
         QVERIFY(image.hasAlphaChannel());
         Codec::ImportImage(image);
         QCOMPARE(Rows(), QStringList { "..#." });
+    }
+
+    // A palette longer than the depth can index, or an index past the palette, is refused
+    // rather than left to Qt, which warns at every entry it cannot keep and gives a pixel past
+    // its table whatever colour it finds.
+    void decodeChecksThePalette_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("rows"); // empty: refused as an incorrect picture
+        const QStringList refused;
+        const QList<QList<int>> blank { { 0, 0, 0 }, { 0, 0, 0 }, { 0, 0, 0 } };
+        // 75 bytes: the header, two of its 91 colours, 3 x 3 pixels and one byte more.
+        QTest::newRow("1-bit declaring 91 colours")
+            << PaletteBmp(1, 91, 2, blank) + QByteArray(1, '\0') << refused;
+        QTest::newRow("1-bit declaring 3 colours, all stored")
+            << PaletteBmp(1, 3, 3, blank) << refused;
+        QTest::newRow("4-bit declaring 17 colours") << PaletteBmp(4, 17, 17, blank) << refused;
+        QTest::newRow("8-bit declaring 257 colours") << PaletteBmp(8, 257, 257, blank) << refused;
+        QTest::newRow("8-bit with 2 colours, an index 200")
+            << PaletteBmp(8, 2, 2, { { 0, 1, 200 }, { 1, 0, 0 } }) << refused;
+        QTest::newRow("8-bit with 2 colours, an index 2 in the last column")
+            << PaletteBmp(8, 2, 2, { { 0, 0, 0 }, { 0, 1, 2 } }) << refused;
+        QTest::newRow("4-bit with 3 colours, an index 15")
+            << PaletteBmp(4, 3, 3, { { 0, 15, 1 } }) << refused;
+        // Two pixels of index 1 then 5 in a row of 3, end of picture.
+        QTest::newRow("8-bit run-length with 2 colours, an index 5")
+            << PaletteBmp(8, 2, 2, { { 0, 0, 0 } }, true, QByteArray::fromHex("0201 0105 0001"))
+            << refused;
+        QTest::newRow("1-bit with one colour, a pixel of index 1")
+            << PaletteBmp(1, 1, 1, { { 0, 1, 0 } }) << refused;
+        QTest::newRow("8-bit with 2 colours, indices within")
+            << PaletteBmp(8, 2, 2, { { 0, 1, 1 }, { 1, 0, 0 } }) << QStringList { ".##", "#.." };
+        QTest::newRow("4-bit declaring all 16 colours")
+            << PaletteBmp(4, 16, 16, { { 0, 15, 1 } }) << QStringList { ".##" };
+        QTest::newRow("8-bit declaring 0 colours: all 256")
+            << PaletteBmp(8, 0, 256, { { 0, 255, 1 } }) << QStringList { ".##" };
+        QTest::newRow("1-bit with one colour, every pixel of index 0")
+            << PaletteBmp(1, 1, 1, { { 0, 0, 0 } }) << QStringList { "..." };
+    }
+    void decodeChecksThePalette()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, rows);
+        // Whatever the outcome, Qt has nothing to say about the palette.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        SetTerrain(Previous);
+        if (rows.isEmpty()) {
+            QCOMPARE(DecodeError(bytes), 481);
+            QCOMPARE(Rows(), Previous);
+            return;
+        }
+        Codec::ImportImage(Codec::DecodePicture(bytes));
+        QCOMPARE(Rows(), rows);
+    }
+
+    // Pixels that cannot be allocated are a want of memory, not a fault of the file.
+    void decodeWithoutMemoryForThePixels()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the address sanitizer reserves more address space than the limit leaves");
+#endif
+        // A complete 32767 x 32767 1-bit picture, its pixels pages of zeros that are mapped
+        // from the system only once read.
+        const QByteArray head = PaletteBmp(1, 2, 2, { { 0 } }).left(62);
+        const qsizetype stride = (32767 + 31) / 32 * 4;
+        const std::size_t size = std::size_t(62 + stride * 32767);
+        void *mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        QVERIFY(mapped != MAP_FAILED);
+        const auto unmap = qScopeGuard([&] { munmap(mapped, size); });
+        char *bytes = static_cast<char *>(mapped);
+        std::memcpy(bytes, head.constData(), std::size_t(head.size()));
+        auto put = [&](int at, quint32 value) {
+            for (int i = 0; i < 4; ++i)
+                bytes[at + i] = char((value >> (8 * i)) & 0xFF);
+        };
+        put(2, quint32(size));
+        put(18, 32767);
+        put(22, 32767);
+        put(34, quint32(size - 62));
+        const QByteArrayView file(bytes, qsizetype(size));
+        {
+            // The picture's 134 MB cannot fit in 64 MiB.
+            const TestSupport::AddressSpaceLimit limit(std::uint64_t(64) << 20);
+            QVERIFY(limit.Active());
+            QCOMPARE(DecodeError(file), 7);
+        }
+        // With the memory, the same bytes decode.
+        const QImage image = Codec::DecodePicture(file);
+        QCOMPARE(image.size(), QSize(32767, 32767));
     }
 
     // Headers whose sizes multiply past 64 bits, or past the file, with no pixel data behind
