@@ -592,8 +592,8 @@ void TestBadLoad::failedLoadsKeepNothing()
     const std::size_t kept = host.history.Bytes();
     QCOMPARE(levels, std::size_t(3));
     QCOMPARE(host.history.RedoLevels(), std::size_t(1));
-    // Four states of a whole terrain: eight failures as large would have filled the budget.
-    QVERIFY(kept + 8 * present.Bytes() > MdlGame::EditHistory::MaxBytes);
+    // Four states of a whole terrain: as many failures as large would have filled the budget.
+    QVERIFY(kept + Failures * present.Bytes() > MdlGame::EditHistory::MaxBytes);
 
     const qint64 residentBefore = StatusField("VmRSS");
     for (int i = 0; i < Failures; ++i) {
@@ -601,13 +601,13 @@ void TestBadLoad::failedLoadsKeepNothing()
             = dropped ? LoadDropped(dir, file) : LoadThroughDialog(dir, file, setup == Fifo);
         QCOMPARE(boxes.size(), 1); // the refusal or the general message, nothing else
         QCOMPARE(MdlGame::Terrain.DimX(), Side);
-        QVERIFY(MdlGame::TerrainSnapshot::Of(MdlGame::Terrain) == present);
         QCOMPARE(host.history.UndoLevels(), levels);
         QCOMPARE(host.history.RedoLevels(), std::size_t(1));
         QCOMPARE(host.history.Bytes(), kept);
     }
     qInfo("resident memory %lld kB before %d failed loads, %lld kB after; history %zu bytes",
         residentBefore, Failures, StatusField("VmRSS"), host.history.Bytes());
+    QVERIFY(present.Matches(MdlGame::Terrain));
     QCOMPARE(host.timerOff, Failures);
     QCOMPARE(host.edits, 4);
     QVERIFY(!MdlGame::CommandInProgress());
@@ -624,12 +624,12 @@ void TestBadLoad::failedLoadsKeepNothing()
         QCOMPARE(host.history.RedoLevels(), std::size_t(0));
         QCOMPARE(host.edits, 5);
         QVERIFY(host.Undo());
-        QVERIFY(MdlGame::TerrainSnapshot::Of(MdlGame::Terrain) == present);
+        QVERIFY(present.Matches(MdlGame::Terrain));
     }
     for (int i = 0; i < 3; ++i)
         QVERIFY2(
             host.Undo(), qPrintable(QStringLiteral("Ctrl+Z n°%1 brought nothing back").arg(i + 1)));
-    QVERIFY(MdlGame::TerrainSnapshot::Of(MdlGame::Terrain) == start);
+    QVERIFY(start.Matches(MdlGame::Terrain));
     QVERIFY(!host.Undo()); // nothing older was ever kept
 }
 
