@@ -178,7 +178,10 @@ bool ReadFileAt(const QString &path, FileKind kind)
     if (!RunInBackground(task, [&](const StopFlag &stop) { ReadOnWorker(kind, path, stop, read); }))
         return false;
     // The old terrain is still the one shown: the state kept for undo is the one before the load.
-    if (!BeginEdit())
+    // Only a reading that re-created the terrain is an edit. One refused before that changed
+    // nothing: a copy of the terrain kept for it would cost as much as the terrain, push the
+    // oldest real edits out of the history's budget and end what was left to redo.
+    if (read.resized && !BeginEdit())
         return false;
     if (!read.picture.isNull()) {
         Pict().SetPicture(read.picture);

@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "CommandsFixture.h"
 #include "FrmLoadFile.h"
+#include "History.h"
 #include "HostileFiles.h"
 #include "Picture.h"
 #include "SaveCodec.h"
@@ -11,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +21,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace CommandsTest;
 using namespace HostileFiles;
@@ -50,6 +53,7 @@ enum Setup {
     DanglingLink, // a symbolic link to nothing
     LinkLoop, // a symbolic link to itself
     LinkToZero, // a symbolic link to /dev/zero
+    LinkToNull, // a symbolic link to /dev/null
     Unreadable, // a file without read permission
     DirectoryOnly, // a directory of that name, and nothing listed under it
     DirectoryAfterListing, // a file when listed, a directory when opened
@@ -122,6 +126,130 @@ bool ResetPeakMemory()
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
+// Puts under the row's name in dir what its setup says.
+void MakeEntry(
+    const ProgramDirectory &dir, Setup setup, const QString &file, const QByteArray &bytes)
+{
+    const QByteArray path = QFile::encodeName(dir.File(file));
+    switch (setup) {
+    case Bytes:
+    case DirectoryAfterListing:
+        dir.Write(file, bytes);
+        break;
+    case Unreadable:
+        dir.Write(file, bytes);
+        QVERIFY(QFile::setPermissions(dir.File(file), QFileDevice::WriteOwner));
+        break;
+    case Fifo:
+        QCOMPARE(::mkfifo(path.constData(), 0644), 0);
+        break;
+    case DanglingLink:
+        QCOMPARE(::symlink("nowhere.kox", path.constData()), 0);
+        break;
+    case LinkLoop:
+        QCOMPARE(::symlink(path.constData(), path.constData()), 0);
+        break;
+    case LinkToZero:
+        QCOMPARE(::symlink("/dev/zero", path.constData()), 0);
+        break;
+    case LinkToNull:
+        QCOMPARE(::symlink("/dev/null", path.constData()), 0);
+        break;
+    case DirectoryOnly:
+        QVERIFY(QDir(dir.Path()).mkdir(file));
+        break;
+    }
+}
+
+// The edits' states kept in the program's own history, with its levels and its budget, and
+// brought back as Ctrl+Z brings them back.
+class HistoryHost : public TimerHost
+{
+public:
+    bool RecordEdit() override
+    {
+        ++edits;
+        history.Record(Present());
+        return true;
+    }
+    static MdlGame::EditState Present()
+    {
+        MdlGame::EditState state;
+        state.cells = MdlGame::TerrainSnapshot::Of(MdlGame::Terrain);
+        state.generation = MdlGame::GenerationCount;
+        return state;
+    }
+    bool Undo()
+    {
+        return history.Undo(Present, [](const MdlGame::EditState &state) {
+            MdlGame::TerrainArray terrain(state.cells.DimX(), state.cells.DimY());
+            state.cells.RestoreInto(terrain);
+            MdlGame::ReplaceTerrain(std::move(terrain));
+            MdlGame::GenerationCount = state.generation;
+            return true;
+        });
+    }
+
+    MdlGame::EditHistory history;
+};
+
+// A terrain of side x side with every other row alive: every tile and every column of it has
+// live cells, so that its undo state is as large as a state can be (about 33 MB at 16384).
+void FillStriped(int side)
+{
+    MdlGame::ResizeTerrain(side, side);
+    const auto words = std::size_t(MdlGame::Terrain.RowWords());
+    std::vector<std::uint64_t> rows(64 * words, 0);
+    for (std::size_t r = 0; r < 64; r += 2)
+        std::fill_n(rows.begin() + std::ptrdiff_t(r * words), words, ~std::uint64_t(0));
+    for (int wy = 0; wy < MdlGame::Terrain.WordRows(); ++wy)
+        MdlGame::Terrain.WriteRows(wy, rows.data(), words);
+}
+
+// One edit by hand: the cell (x, 0) turned over.
+void TurnOver(int x)
+{
+    QVERIFY(MdlGame::BeginEdit());
+    MdlGame::Terrain.Set(x, 0, !MdlGame::Terrain.Get(x, 0));
+}
+
+// "Charger" on the entry named file (a FIFO when fifo), every box after the dialog closed; the
+// titles of those boxes.
+QStringList LoadThroughDialog(const ProgramDirectory &dir, const QString &file, bool fifo)
+{
+    std::optional<FifoWatchdog> watchdog;
+    if (fifo)
+        watchdog.emplace(dir.File(file));
+    Boxes driver;
+    driver.Then([&](QWidget *box) {
+        [&] {
+            auto *dialog = qobject_cast<FrmLoadFile *>(box);
+            QVERIFY(dialog);
+            const QList<QListWidgetItem *> items
+                = dialog->Lst->findItems(FrmLoadFile::EntryFor(file), Qt::MatchExactly);
+            QCOMPARE(items.size(), 1);
+            dialog->Lst->setCurrentItem(items.front());
+            dialog->CmdOpen->click();
+        }();
+        if (box->isVisible())
+            CloseUnexpected(box);
+    });
+    driver.Arm();
+    MdlGame::LoadFile();
+    if (watchdog && watchdog->Release())
+        return { "the load waited for someone to write to the FIFO" };
+    return driver.Titles().mid(1);
+}
+
+// The same file dropped on the window: no dialog.
+QStringList LoadDropped(const ProgramDirectory &dir, const QString &file)
+{
+    Boxes driver;
+    driver.Arm();
+    MdlGame::LoadFileAt(dir.File(file));
+    return driver.Titles();
+}
+
 } // namespace
 
 class TestBadLoad : public QObject
@@ -133,6 +261,8 @@ private slots:
     void load_data();
     void load();
     void tenMillionPairs();
+    void failedLoadsKeepNothing_data();
+    void failedLoadsKeepNothing();
 };
 
 void TestBadLoad::init()
@@ -277,35 +407,12 @@ void TestBadLoad::load()
 
     ProgramDirectory dir;
     dir.Write("other.kox", Codec::WriteSaveFile(MakeTerrain(Before), 1));
-    const QByteArray path = QFile::encodeName(dir.File(file));
-    switch (Setup(setup)) {
-    case Bytes:
-    case DirectoryAfterListing:
-        dir.Write(file, bytes);
-        break;
-    case Unreadable:
-        dir.Write(file, bytes);
-        QVERIFY(QFile::setPermissions(dir.File(file), QFileDevice::WriteOwner));
-        if (QFile(dir.File(file)).open(QIODevice::ReadOnly))
-            QSKIP("permissions do not stop this user's reads (root): the refusal of an "
-                  "unreadable file cannot be shown here");
-        break;
-    case Fifo:
-        QCOMPARE(::mkfifo(path.constData(), 0644), 0);
-        break;
-    case DanglingLink:
-        QCOMPARE(::symlink("nowhere.kox", path.constData()), 0);
-        break;
-    case LinkLoop:
-        QCOMPARE(::symlink(path.constData(), path.constData()), 0);
-        break;
-    case LinkToZero:
-        QCOMPARE(::symlink("/dev/zero", path.constData()), 0);
-        break;
-    case DirectoryOnly:
-        QVERIFY(QDir(dir.Path()).mkdir(file));
-        break;
-    }
+    MakeEntry(dir, Setup(setup), file, bytes);
+    if (QTest::currentTestFailed())
+        return;
+    if (setup == Unreadable && QFile(dir.File(file)).open(QIODevice::ReadOnly))
+        QSKIP("permissions do not stop this user's reads (root): the refusal of an "
+              "unreadable file cannot be shown here");
     const QStringList entriesBefore = dir.Everything();
     std::optional<FifoWatchdog> watchdog;
     if (setup == Fifo)
@@ -404,6 +511,126 @@ void TestBadLoad::tenMillionPairs()
     qInfo("file %lld kB, peak resident growth %lld kB (%s)", fileKb, growthKb,
         reset ? "peak reset before the load" : "above the earlier peak");
     QVERIFY2(growthKb < 32 * 1024, qPrintable(QString::number(growthKb)));
+}
+
+// A load that fails leaves the history as it was, however often it is tried and however large the
+// terrain: the undo levels, the redo levels and their bytes, the terrain, and three Ctrl+Z back
+// to where the edits started. A failure after the terrain was re-created keeps what was read,
+// as one level.
+void TestBadLoad::failedLoadsKeepNothing_data()
+{
+    QTest::addColumn<int>("setup");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("dropped"); // on the window, rather than chosen in the dialog
+    QTest::addColumn<bool>("late"); // then a load that fails after re-creating the terrain
+
+    const QByteArray noBytes;
+    const QByteArray damagedHeader = [] {
+        QByteArray bytes = Header(1, 16384, 16384) + QByteArray(64, 0);
+        bytes[12] = char(bytes[12] ^ 0x01);
+        return bytes;
+    }();
+    const QByteArray bmp = MonoBmp(2048, 2048);
+    const auto row = [](const char *name, Setup setup, const QString &file) -> QTestData & {
+        return QTest::newRow(name) << int(setup) << file;
+    };
+    row("damaged save header", Bytes, "header.kox") << damagedHeader << false << false;
+    row("foreign signature", Bytes, "foreign.kox")
+        << QByteArray("k") + Header(1, 16384, 16384).mid(1) << false << false;
+    row("plain save cut after its header", Bytes, "cut.kox")
+        << Header(1, 16384, 16384) + QByteArray(1000, char(0xFF)) << false << false;
+    row("compressed save cut after its header", Bytes, "cut.kox")
+        << Header(2, 16384, 16384) + QByteArray::fromHex("0F1E0F") << false << false;
+    row("save 32768 wide", Bytes, "wide.kox")
+        << Header(1, 32768, 1) + QByteArray(4097, 0) << false << false;
+    row("empty save", Bytes, "empty.kox") << noBytes << false << false;
+    row("BMP cut in the middle of its pixels", Bytes, "cut.bmp")
+        << bmp.left(bmp.size() / 2) << false << false;
+    row("BMP cut in its header", Bytes, "cut.bmp") << bmp.left(20) << false << false;
+    row("list 0 wide", Bytes, "zero.txt") << QByteArray("0,5\n") << false << false;
+    row("link to /dev/zero named like a save", LinkToZero, "zero.kox") << noBytes << false << false;
+    row("link to /dev/zero named like a picture", LinkToZero, "zero.bmp")
+        << noBytes << false << false;
+    row("link to /dev/null named like a save", LinkToNull, "null.kox") << noBytes << false << false;
+    row("link to /dev/null named like a list", LinkToNull, "null.txt") << noBytes << false << false;
+    row("FIFO named like a save", Fifo, "pipe.kox") << noBytes << false << false;
+    row("dangling link", DanglingLink, "ghost.kox") << noBytes << false << false;
+    row("damaged save header dropped on the window", Bytes, "header.kox")
+        << damagedHeader << true << false;
+    row("link to /dev/zero dropped on the window", LinkToZero, "zero.kox")
+        << noBytes << true << false;
+    row("damaged save headers, then a list failing after its dimensions", Bytes, "header.kox")
+        << damagedHeader << false << true;
+    row("cut BMPs, then a list failing after its dimensions", Bytes, "cut.bmp")
+        << bmp.left(bmp.size() / 2) << false << true;
+}
+
+void TestBadLoad::failedLoadsKeepNothing()
+{
+    QFETCH(int, setup);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, dropped);
+    QFETCH(bool, late);
+    constexpr int Side = 16384;
+    constexpr int Failures = 8;
+
+    ProgramDirectory dir;
+    MakeEntry(dir, Setup(setup), file, bytes);
+    if (QTest::currentTestFailed())
+        return;
+    dir.Write("late.txt", "16384,16384\n1,1\n16384,0\n");
+    HistoryHost host;
+    FillStriped(Side);
+    const MdlGame::TerrainSnapshot start = MdlGame::TerrainSnapshot::Of(MdlGame::Terrain);
+    for (int x = 0; x < 4; ++x)
+        TurnOver(x);
+    QVERIFY(host.Undo()); // the last edit, left to redo
+    const MdlGame::TerrainSnapshot present = MdlGame::TerrainSnapshot::Of(MdlGame::Terrain);
+    const std::size_t levels = host.history.UndoLevels();
+    const std::size_t kept = host.history.Bytes();
+    QCOMPARE(levels, std::size_t(3));
+    QCOMPARE(host.history.RedoLevels(), std::size_t(1));
+    // Four states of a whole terrain: as many failures as large would have filled the budget.
+    QVERIFY(kept + Failures * present.Bytes() > MdlGame::EditHistory::MaxBytes);
+
+    const qint64 residentBefore = StatusField("VmRSS");
+    for (int i = 0; i < Failures; ++i) {
+        const QStringList boxes
+            = dropped ? LoadDropped(dir, file) : LoadThroughDialog(dir, file, setup == Fifo);
+        QCOMPARE(boxes.size(), 1); // the refusal or the general message, nothing else
+        QCOMPARE(MdlGame::Terrain.DimX(), Side);
+        QCOMPARE(host.history.UndoLevels(), levels);
+        QCOMPARE(host.history.RedoLevels(), std::size_t(1));
+        QCOMPARE(host.history.Bytes(), kept);
+    }
+    qInfo("resident memory %lld kB before %d failed loads, %lld kB after; history %zu bytes",
+        residentBefore, Failures, StatusField("VmRSS"), host.history.Bytes());
+    QVERIFY(present.Matches(MdlGame::Terrain));
+    QCOMPARE(host.timerOff, Failures);
+    QCOMPARE(host.edits, 4);
+    QVERIFY(!MdlGame::CommandInProgress());
+
+    if (late) {
+        QCOMPARE(LoadThroughDialog(dir, "late.txt", false), QStringList { "Erreur" });
+        // The cells read before the error stay on the re-created terrain; the state before it
+        // is one undo level, and what was left to redo is gone as after any edit.
+        QCOMPARE(MdlGame::Terrain.DimX(), Side);
+        QCOMPARE(MdlGame::Terrain.DimY(), Side);
+        QCOMPARE(MdlGame::Terrain.LiveCount(), qint64(1));
+        QVERIFY(MdlGame::Terrain.Get(1, 1));
+        QCOMPARE(host.history.UndoLevels(), levels + 1);
+        QCOMPARE(host.history.RedoLevels(), std::size_t(0));
+        QCOMPARE(host.edits, 5);
+        QVERIFY(host.Undo());
+        QVERIFY(present.Matches(MdlGame::Terrain));
+    }
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(
+            host.Undo(), qPrintable(QStringLiteral("Ctrl+Z n°%1 brought nothing back").arg(i + 1)));
+    QVERIFY(start.Matches(MdlGame::Terrain));
+    QVERIFY(!host.Undo()); // nothing older was ever kept
 }
 
 QTEST_MAIN(TestBadLoad)

@@ -99,71 +99,72 @@ void TestLoadFile::load_data()
     QTest::addColumn<QStringList>("terrain");
     QTest::addColumn<int>("paints");
     QTest::addColumn<int>("timerOff");
+    QTest::addColumn<int>("edits"); // undo levels kept: only a load that re-created the terrain
 
     const QStringList none;
     const QStringList general { Warning("Erreur", General) };
     const QStringList fiveByFive { ".....", ".....", ".###.", ".....", "....." };
 
     QTest::newRow("plain save file, found from the dialog's capitals")
-        << "glider.kox" << SaveBytes(Glider, 1) << int(Open) << none << Glider << 1 << 1;
+        << "glider.kox" << SaveBytes(Glider, 1) << int(Open) << none << Glider << 1 << 1 << 1;
     QTest::newRow("compressed save file")
-        << "glider.kox" << SaveBytes(Glider, 2) << int(Open) << none << Glider << 1 << 1;
+        << "glider.kox" << SaveBytes(Glider, 2) << int(Open) << none << Glider << 1 << 1 << 1;
     QTest::newRow("save file named in capitals")
-        << "GLIDER.KOX" << SaveBytes(Glider, 2) << int(Open) << none << Glider << 1 << 1;
+        << "GLIDER.KOX" << SaveBytes(Glider, 2) << int(Open) << none << Glider << 1 << 1 << 1;
     QTest::newRow("picture, repainted twice")
-        << "glider.bmp" << PictureBytes(Glider) << int(Open) << none << Glider << 2 << 1;
+        << "glider.bmp" << PictureBytes(Glider) << int(Open) << none << Glider << 2 << 1 << 1;
     QTest::newRow("picture with a mixed-case ending")
-        << "Photo.Bmp" << PictureBytes(Glider) << int(Open) << none << Glider << 2 << 1;
+        << "Photo.Bmp" << PictureBytes(Glider) << int(Open) << none << Glider << 2 << 1 << 1;
     QTest::newRow("live-cell list, repainted twice")
         << "row.txt" << QByteArray("5,5\r\n1,2\r\n2,2\r\n3,2\r\n") << int(Open) << none
-        << fiveByFive << 2 << 1;
+        << fiveByFive << 2 << 1 << 1;
     QTest::newRow("live-cell list of dimensions only")
         << "empty.TXT" << QByteArray("4,3") << int(Open) << none
-        << QStringList { "....", "....", "...." } << 2 << 1;
+        << QStringList { "....", "....", "...." } << 2 << 1 << 1;
     QTest::newRow("live-cell list naming a cell twice, pairs in any order")
         << "twice.txt" << QByteArray("3,2\n2,1\n0,0\n2,1\n") << int(Open) << none
-        << QStringList { "#..", "..#" } << 2 << 1;
+        << QStringList { "#..", "..#" } << 2 << 1 << 1;
 
     QTest::newRow("foreign file refused, terrain kept")
         << "foreign.kox" << Altered(SaveBytes(Glider, 1), 0, 'k', true) << int(Open)
         << QStringList { Information(
                "Fichier", "Fichier non destiné à ce programme, chargement annulé.") }
-        << Before << 1 << 1;
+        << Before << 1 << 1 << 0;
     QTest::newRow("unknown version refused")
         << "v3.kox" << Altered(SaveBytes(Glider, 1), 7, 3, false) << int(Open)
         << QStringList { Critical(
                "Ouverture", "Version de fichier inconnue. Chargement impossible.") }
-        << Before << 1 << 1;
+        << Before << 1 << 1 << 0;
     QTest::newRow("damaged header refused")
         << "header.kox" << Altered(SaveBytes(Glider, 1), 12, 0, false) << int(Open)
         << QStringList { Critical(
                "Fichier corrupu", "Entête du fichier corrompue, fichier non chargeable.") }
-        << Before << 1 << 1;
+        << Before << 1 << 1 << 0;
     QTest::newRow("damaged row reported, loading goes on")
         << "row.kox" << Altered(SaveBytes({ "...", "...", "..." }, 1), 15, char(0xE0), false)
         << int(Open)
         << QStringList { Information(
                "Ligne corrompue", "La ligne n°2 est corrompue, poursuite du chargement.") }
-        << QStringList { "...", "###", "..." } << 1 << 1;
+        << QStringList { "...", "###", "..." } << 1 << 1 << 1;
 
     QTest::newRow("list cell outside the terrain: cells before it stay")
         << "out.txt" << QByteArray("5,5\r\n1,1\r\n5,0\r\n") << int(Open) << general
-        << QStringList { ".....", ".#...", ".....", ".....", "....." } << 1 << 1;
+        << QStringList { ".....", ".#...", ".....", ".....", "....." } << 1 << 1 << 1;
     QTest::newRow("list item not a number") << "word.txt" << QByteArray("5,5\nx,1\n") << int(Open)
-                                            << general << QStringList(5, ".....") << 1 << 1;
+                                            << general << QStringList(5, ".....") << 1 << 1 << 1;
     QTest::newRow("list width 0") << "zero.txt" << QByteArray("0,5\n") << int(Open) << general
-                                  << Before << 1 << 1;
+                                  << Before << 1 << 1 << 0;
     QTest::newRow("list width 40000")
-        << "wide.txt" << QByteArray("40000,3\n") << int(Open) << general << Before << 1 << 1;
+        << "wide.txt" << QByteArray("40000,3\n") << int(Open) << general << Before << 1 << 1 << 0;
     QTest::newRow("save file width 40000")
         << "wide.kox" << WithHeaderCheck(Altered(SaveBytes(Glider, 1), 8, char(0x9C), false))
-        << int(Open) << general << Before << 1 << 1;
+        << int(Open) << general << Before << 1 << 1 << 0;
     QTest::newRow("empty save file")
-        << "empty.kox" << QByteArray() << int(Open) << general << Before << 1 << 1;
-    QTest::newRow("truncated picture")
-        << "cut.bmp" << PictureBytes(Glider).chopped(4) << int(Open) << general << Before << 1 << 1;
+        << "empty.kox" << QByteArray() << int(Open) << general << Before << 1 << 1 << 0;
+    QTest::newRow("truncated picture") << "cut.bmp" << PictureBytes(Glider).chopped(4) << int(Open)
+                                       << general << Before << 1 << 1 << 0;
     QTest::newRow("not a picture")
-        << "text.bmp" << QByteArray("hello") << int(Open) << general << Before << 1 << 1;
+        << "text.bmp" << QByteArray("hello") << int(Open) << general << Before << 1 << 1 << 0;
 
     // Tall enough to span pages of the file beyond the first: a mapped file cut short under the
     // reader faults on them.
@@ -179,12 +180,12 @@ void TestLoadFile::load_data()
             read[0][7] = u'#';
             return read;
         }()
-        << 1 << 1;
+        << 1 << 1 << 1;
 
     QTest::newRow("file gone before Ouvrir: no message, views repainted, simulation stopped")
-        << "glider.kox" << SaveBytes(Glider, 1) << int(Vanish) << none << Before << 1 << 1;
+        << "glider.kox" << SaveBytes(Glider, 1) << int(Vanish) << none << Before << 1 << 1 << 0;
     QTest::newRow("cancel: nothing at all, the timer left running")
-        << "glider.kox" << SaveBytes(Glider, 1) << int(Cancel) << none << Before << 0 << 0;
+        << "glider.kox" << SaveBytes(Glider, 1) << int(Cancel) << none << Before << 0 << 0 << 0;
 }
 
 void TestLoadFile::load()
@@ -196,6 +197,7 @@ void TestLoadFile::load()
     QFETCH(QStringList, terrain);
     QFETCH(int, paints);
     QFETCH(int, timerOff);
+    QFETCH(int, edits);
 
     ProgramDirectory dir;
     dir.Write(file, bytes);
@@ -245,6 +247,7 @@ void TestLoadFile::load()
     QCOMPARE(TerrainRows(), terrain);
     QCOMPARE(host.paints, paints);
     QCOMPARE(host.timerOff, timerOff);
+    QCOMPARE(host.edits, edits);
     QCOMPARE(MdlGame::GenerationCount, std::int64_t(42));
     // The dialog lets the simulation run; the reading and its messages do not.
     QCOMPARE(loading.value(0), false);
