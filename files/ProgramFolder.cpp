@@ -70,7 +70,8 @@ QStringList ListFiles(const QString &pattern)
         QRegularExpression::CaseInsensitiveOption);
     QStringList names;
     for (const QString &name : FileNames()) {
-        if (match.match(name).hasMatch())
+        // The pattern's engine takes no lone surrogate: a carried byte matches as any character.
+        if (match.match(DisplayedName(name)).hasMatch())
             names << name;
     }
     return names;
