@@ -346,10 +346,9 @@ int LoadRunWrite(const Options &options)
     PopulationCsv population;
     Simulate(options, options.population.isEmpty() ? nullptr : &population);
     Files::PreparedWrite output, csv;
-    if (!options.output.isEmpty()
-        && !Prepare(output, options.output, [&](MdlGame::ByteSink &out) {
-               Encode(options.output, MdlGame::Terrain, WriteOptions { options.plain }, out);
-           }))
+    if (!options.output.isEmpty() && !Prepare(output, options.output, [&](MdlGame::ByteSink &out) {
+            Encode(options.output, MdlGame::Terrain, WriteOptions { options.plain }, out);
+        }))
         return Failed;
     if (!options.population.isEmpty()
         && !Prepare(csv, options.population, [&](MdlGame::ByteSink &out) {

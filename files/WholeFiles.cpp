@@ -6,18 +6,18 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
-#include <vector>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Files {
 
@@ -414,7 +414,8 @@ int CreateNamed(const QByteArray &directory, QByteArray &name)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = NewTemporaryName(directory);
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        const int fd
+            = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -431,8 +432,7 @@ bool LinkUnnamed(int fd, const QByteArray &directory, QByteArray &name)
             == 0)
             return true;
         // Without /proc; this way takes a privilege that a writer rarely has.
-        if (errno == ENOENT
-            && ::linkat(fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0)
+        if (errno == ENOENT && ::linkat(fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0)
             return true;
         if (errno != EEXIST)
             break;

@@ -158,7 +158,6 @@ public:
     bool Prepared() const { return fd_ >= 0; }
 
 private:
-
     QString path_; // as given, for failures
     QByteArray target_; // the file replaced
     QByteArray directory_;

@@ -141,9 +141,8 @@ private slots:
         QTest::newRow("--population not ending in .csv")
             << QStringList { "--population", "in.kox" } << ""
             << "--population : le nom doit finir par .csv : in.kox";
-        QTest::newRow("--population empty")
-            << QStringList { "--population", "" } << ""
-            << "--population : le nom doit finir par .csv : ";
+        QTest::newRow("--population empty") << QStringList { "--population", "" } << ""
+                                            << "--population : le nom doit finir par .csv : ";
         QTest::newRow("--population naming the input through a link")
             << QStringList { "--population", "in.csv" } << "in.csv>in.kox"
             << "--population nomme le fichier d'entrée : in.csv";
@@ -170,16 +169,20 @@ private slots:
         QVERIFY(QDir(dir.path()).mkdir("sub"));
         if (!link.isEmpty())
             QVERIFY(QFile::link(link.section('>', 1), Path(link.section('>', 0, 0))));
-        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden
-            | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        const QStringList before
+            = QDir(dir.path())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                      QDir::Name);
         const Outcome outcome = Run(QStringList { "run", "in.kox" } + arguments);
         QCOMPARE(outcome.exitCode, 2);
         QCOMPARE(outcome.out, QStringList());
         QCOMPARE(outcome.err, QStringList({ "jeudelavie-cli: " + reason, Usage }));
         QCOMPARE(Contents("in.kox"), "old input");
         QCOMPARE(Contents("out.kox"), "old output");
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                     | QDir::NoDotAndDotDot, QDir::Name),
+        QCOMPARE(
+            QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDir::Name),
             before);
     }
 
@@ -201,9 +204,10 @@ private slots:
     {
         QTest::addColumn<QString>("population");
         QTest::addColumn<QString>("cause");
-        QTest::newRow("in a folder that does not exist")
-            << "no/such/pop.csv" << "Chemin introuvable";
-        QTest::newRow("a directory of that name") << "pop.csv" << "Erreur d'accès au chemin/fichier";
+        QTest::newRow("in a folder that does not exist") << "no/such/pop.csv"
+                                                         << "Chemin introuvable";
+        QTest::newRow("a directory of that name") << "pop.csv"
+                                                  << "Erreur d'accès au chemin/fichier";
     }
     void failedPopulationWritesNothing()
     {
@@ -235,11 +239,10 @@ private slots:
                                << QByteArray();
         QTest::newRow("output") << QByteArray("in.txt") << QByteArray("out\xE9.txt")
                                 << QByteArray();
-        QTest::newRow("population") << QByteArray("in.txt") << QByteArray()
-                                    << QByteArray("pop\xE9.csv");
-        QTest::newRow("all three, in a folder of such a name")
-            << QByteArray("caf\xE9.txt") << QByteArray("d\xE9/out\xE9.txt")
-            << QByteArray("d\xE9/pop\xE9.csv");
+        QTest::newRow("population")
+            << QByteArray("in.txt") << QByteArray() << QByteArray("pop\xE9.csv");
+        QTest::newRow("all three, in a folder of such a name") << QByteArray(
+            "caf\xE9.txt") << QByteArray("d\xE9/out\xE9.txt") << QByteArray("d\xE9/pop\xE9.csv");
     }
     void namesThatAreNotUtf8()
     {
@@ -337,8 +340,8 @@ private slots:
     {
         QFETCH(int, mode);
         // 16 million live cells: a cell list of about 180 MB, long enough to be caught at it.
-        Write("full.rle",
-            "x = 4000, y = 4000\n" + QByteArray("4000o$").repeated(3999) + "4000o!\n");
+        Write(
+            "full.rle", "x = 4000, y = 4000\n" + QByteArray("4000o$").repeated(3999) + "4000o!\n");
         Write("out.txt", "an older file");
         Write("blinker.txt", Blinker);
         QProcess writer;
@@ -355,8 +358,7 @@ private slots:
         const QString inFolder = QDir(dir.path()).canonicalPath() + '/';
         QString writing;
         QDeadlineTimer deadline(30000);
-        while (writing.isEmpty() && !deadline.hasExpired()
-            && writer.state() == QProcess::Running) {
+        while (writing.isEmpty() && !deadline.hasExpired() && writer.state() == QProcess::Running) {
             for (const QFileInfo &fd : QDir(fds).entryInfoList(QDir::System | QDir::Files)) {
                 const QString target = fd.symLinkTarget();
                 if (target.startsWith(inFolder) && !target.endsWith("/full.rle"))

@@ -424,9 +424,8 @@ private slots:
         QVERIFY(Files::TemporaryPrefixOf(0).isEmpty());
         ProgramDirectory dir;
         Files::PreparedWrite write;
-        QVERIFY(!write.Prepare(dir.File("out.kox"), [](MdlGame::ByteSink &out) {
-            out.Put("bytes", 5);
-        }));
+        QVERIFY(!write.Prepare(
+            dir.File("out.kox"), [](MdlGame::ByteSink &out) { out.Put("bytes", 5); }));
         QVERIFY(!write.Stage());
         const QStringList staged = dir.Everything();
         QCOMPARE(staged.size(), 1);
@@ -519,7 +518,8 @@ private slots:
         QTest::newRow("UTF-8") << QByteArray("planeur \xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80.kox");
         QTest::newRow("Latin-1") << QByteArray("caf\xE9.kox");
         QTest::newRow("a sequence cut short") << QByteArray("a\xC3");
-        QTest::newRow("an overlong slash") << QByteArray("a\xC0\xAF" "b");
+        QTest::newRow("an overlong slash") << QByteArray("a\xC0\xAF"
+                                                         "b");
         QTest::newRow("an encoded surrogate") << QByteArray("\xED\xB2\x80");
         QTest::newRow("past U+10FFFF") << QByteArray("\xF4\x90\x80\x80");
         QTest::newRow("stray continuation bytes after a four-byte sequence")
