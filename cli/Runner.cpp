@@ -393,7 +393,8 @@ int Run(const QStringList &arguments)
                            "à 1024), au plus après N générations si -n est donné ; la ligne "
                            "settled=<g> period=<p> donne la première génération du cycle et sa "
                            "période. --population FICHIER.csv : une ligne generation,live par "
-                           "génération, depuis le terrain chargé. --threads N : calcule sur N "
+                           "génération, depuis le terrain chargé (un nom qui finit par .csv, "
+                           "ni INPUT ni OUTPUT). --threads N : calcule sur N "
                            "fils (1 à 256 ; par défaut, autant que la machine en a) ; le "
                            "résultat ne dépend pas de leur nombre."));
         for (const QString &line : FormatsHelp())

@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -360,11 +361,13 @@ QByteArray OwnerTag(qint64 pid, const QByteArray &start)
     return Boot() + '-' + QByteArray::number(pid) + '-' + (start.isEmpty() ? "0" : start) + '-';
 }
 
-// This process's tag, read again after a fork.
+// This process's tag, read again after a fork. The window may write from a worker thread.
 QByteArray OwnTag()
 {
+    static std::mutex guard;
     static pid_t taggedPid = 0;
     static QByteArray tag;
+    const std::lock_guard<std::mutex> lock(guard);
     if (taggedPid != ::getpid()) {
         taggedPid = ::getpid();
         tag = OwnerTag(taggedPid, StateOf(taggedPid).start);
