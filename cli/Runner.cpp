@@ -3,6 +3,7 @@
 #include "Analysis.h"
 #include "Formats.h"
 #include "MdlGame.h"
+#include "NativeNames.h"
 #include "PatternIo.h"
 #include "RunTimeError.h"
 #include "WholeFiles.h"
@@ -39,7 +40,10 @@ QString Escaped(const QString &text)
     QString shown;
     shown.reserve(text.size());
     for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control)
+        // A byte of a file name that is not UTF-8, as the name has it.
+        if (const int byte = Files::CarriedByte(c); byte >= 0)
+            shown += QStringLiteral("\\x") + QString::number(byte, 16).toUpper();
+        else if (c.category() == QChar::Other_Control)
             shown += QStringLiteral("\\x")
                 + QString::number(c.unicode(), 16).rightJustified(2, QLatin1Char('0')).toUpper();
         else
@@ -50,7 +54,8 @@ QString Escaped(const QString &text)
 
 void Line(std::FILE *stream, const QString &text)
 {
-    const QByteArray bytes = (stream == stderr ? Escaped(text) : text).toUtf8() + '\n';
+    const QByteArray bytes
+        = (stream == stderr ? Escaped(text) : Files::DisplayedName(text)).toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
     std::fflush(stream);
 }
@@ -67,10 +72,12 @@ public:
 struct Options
 {
     QString input;
-    QString output;
+    QString output; // empty: none
+    bool outputGiven = false;
     std::optional<qint64> generations;
     bool untilSettled = false;
-    QString population;
+    QString population; // empty: none
+    bool populationGiven = false;
     bool plain = false;
     bool help = false;
     bool version = false;
@@ -88,6 +95,22 @@ QString Next(const QStringList &arguments, qsizetype &i)
     if (++i >= arguments.size())
         throw ArgumentError { QStringLiteral("valeur manquante après %1").arg(arguments[i - 1]) };
     return arguments[i];
+}
+
+// The CSV goes to a file of its own: never over the input or the output of the same run.
+void CheckPopulation(const Options &options)
+{
+    const QString &name = options.population;
+    if (!name.endsWith(QLatin1StringView(".csv"), Qt::CaseInsensitive))
+        throw ArgumentError {
+            QStringLiteral("--population : le nom doit finir par .csv : %1").arg(name)
+        };
+    if (Files::SameFile(name, options.input))
+        throw ArgumentError {
+            QStringLiteral("--population nomme le fichier d'entrée : %1").arg(name)
+        };
+    if (!options.output.isEmpty() && Files::SameFile(name, options.output))
+        throw ArgumentError { QStringLiteral("--population nomme la sortie -o : %1").arg(name) };
 }
 
 Options Parse(const QStringList &arguments)
@@ -115,10 +138,12 @@ Options Parse(const QStringList &arguments)
                 };
         } else if (argument == QStringLiteral("-o")) {
             options.output = Next(arguments, i);
+            options.outputGiven = true;
         } else if (argument == QStringLiteral("--until-settled")) {
             options.untilSettled = true;
         } else if (argument == QStringLiteral("--population")) {
             options.population = Next(arguments, i);
+            options.populationGiven = true;
         } else if (argument == QStringLiteral("--threads")) {
             bool ok = false;
             const QString value = Next(arguments, i);
@@ -155,6 +180,10 @@ Options Parse(const QStringList &arguments)
         throw ArgumentError { QStringLiteral("--size et --at ne valent que pour un motif (.rle, "
                                              ".cells, .lif, .life) : %1")
                                   .arg(options.input) };
+    if (options.outputGiven && options.output.isEmpty())
+        throw ArgumentError { QStringLiteral("nom de sortie vide après -o") };
+    if (options.populationGiven)
+        CheckPopulation(options);
     if (!options.output.isEmpty() && !OutputFormat(options.output))
         throw ArgumentError { QStringLiteral("fin de nom de sortie inconnue : %1 (%2)")
                                   .arg(options.output, OutputEndings()) };
@@ -283,13 +312,19 @@ void Simulate(const Options &options, PopulationCsv *population)
     }
 }
 
-// Writes what produce puts to path through the atomic writer; says why on failure.
-bool WriteOutput(const QString &path, const Files::Produce &produce)
+void WriteFailed(const QString &path, const QString &reason)
+{
+    Line(
+        stderr, QStringLiteral("jeudelavie-cli: écriture de %1 impossible : %2").arg(path, reason));
+}
+
+// Writes and syncs the whole temporary of path, through the atomic writer; says why on failure.
+bool Prepare(Files::PreparedWrite &write, const QString &path, const Files::Produce &produce)
 {
     QString reason;
     try {
         const std::optional<Files::WriteFailure> failure
-            = Files::TryWriteFileAtomically(path, produce, Files::Links::Follow);
+            = write.Prepare(path, produce, Files::Links::Follow);
         if (!failure)
             return true;
         reason = Files::CauseOf(*failure);
@@ -298,32 +333,33 @@ bool WriteOutput(const QString &path, const Files::Produce &produce)
     } catch (const std::bad_alloc &) {
         reason = OutOfMemory();
     }
-    Line(
-        stderr, QStringLiteral("jeudelavie-cli: écriture de %1 impossible : %2").arg(path, reason));
+    WriteFailed(path, reason);
     return false;
 }
 
-bool Save(const QString &output, const WriteOptions &options)
-{
-    return WriteOutput(
-        output, [&](MdlGame::ByteSink &out) { Encode(output, MdlGame::Terrain, options, out); });
-}
-
-// Loads, runs and writes what the options say; the result line last.
+// Loads, runs and writes what the options say; the result line last. Every output is complete
+// in its temporary before the first replaces its file: a run that fails writes none.
 int LoadRunWrite(const Options &options)
 {
     if (!Load(options.input, options.placement))
         return Failed;
     PopulationCsv population;
     Simulate(options, options.population.isEmpty() ? nullptr : &population);
-    if (!options.output.isEmpty() && !Save(options.output, WriteOptions { options.plain }))
+    Files::PreparedWrite output, csv;
+    if (!options.output.isEmpty() && !Prepare(output, options.output, [&](MdlGame::ByteSink &out) {
+            Encode(options.output, MdlGame::Terrain, WriteOptions { options.plain }, out);
+        }))
         return Failed;
     if (!options.population.isEmpty()
-        && !WriteOutput(options.population, [&](MdlGame::ByteSink &out) {
-               const QByteArray bytes = population.Bytes();
+        && !Prepare(csv, options.population, [&](MdlGame::ByteSink &out) {
+               const QByteArray &bytes = population.Bytes();
                out.Put(bytes.constData(), std::size_t(bytes.size()));
            }))
         return Failed;
+    if (const std::optional<Files::WriteFailure> failure = Files::CommitAll({ &output, &csv })) {
+        WriteFailed(failure->path, Files::CauseOf(*failure));
+        return Failed;
+    }
     if (const std::optional<MdlGame::Settling> &settled = MdlGame::Settled())
         Line(stdout,
             QStringLiteral("settled=%1 period=%2").arg(settled->generation).arg(settled->period));
@@ -357,7 +393,8 @@ int Run(const QStringList &arguments)
                            "à 1024), au plus après N générations si -n est donné ; la ligne "
                            "settled=<g> period=<p> donne la première génération du cycle et sa "
                            "période. --population FICHIER.csv : une ligne generation,live par "
-                           "génération, depuis le terrain chargé. --threads N : calcule sur N "
+                           "génération, depuis le terrain chargé (un nom qui finit par .csv, "
+                           "ni INPUT ni OUTPUT). --threads N : calcule sur N "
                            "fils (1 à 256 ; par défaut, autant que la machine en a) ; le "
                            "résultat ne dépend pas de leur nombre."));
         for (const QString &line : FormatsHelp())

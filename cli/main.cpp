@@ -1,3 +1,4 @@
+#include "NativeNames.h"
 #include "QtMessages.h"
 #include "Runner.h"
 
@@ -7,5 +8,10 @@ int main(int argc, char *argv[])
 {
     Files::InstallQtMessageHandler();
     QCoreApplication app(argc, argv);
-    return Cli::Run(QCoreApplication::arguments());
+    // The arguments' own bytes: QCoreApplication::arguments() decodes a name that is not UTF-8
+    // into one that names another file.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << Files::NameFromNative(argv[i]);
+    return Cli::Run(arguments);
 }

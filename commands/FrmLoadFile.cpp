@@ -1,6 +1,7 @@
 #include "FrmLoadFile.h"
 
 #include "Form.h"
+#include "NativeNames.h"
 #include "ProgramFolder.h"
 #include "Toolkit.h"
 #include "WholeFiles.h"
@@ -93,7 +94,9 @@ void FrmLoadFile::Form_Load()
     std::sort(entries.begin(), entries.end(),
         [](const auto &a, const auto &b) { return EntryBefore(a.first, b.first); });
     for (const auto &[entry, file] : entries) {
-        auto *item = new QListWidgetItem(entry, Lst);
+        // A name that is not UTF-8 shows its odd bytes as replacement characters; the item
+        // keeps the bytes themselves.
+        auto *item = new QListWidgetItem(Files::DisplayedName(entry), Lst);
         item->setData(Qt::UserRole, file);
     }
     if (entries.isEmpty()) {

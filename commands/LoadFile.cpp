@@ -129,8 +129,7 @@ bool ReadChosenFile(const QString &fileName)
 {
     // The dialog gives the entry's own file: exactly that one, never another spelling of it.
     // A link counts even when it leads nowhere (its reading fails); a directory does not.
-    const QFileInfo found(fileName);
-    if (!(found.exists() || found.isSymLink()) || found.isDir())
+    if (!Files::NamesFileOrLink(fileName))
         return true;
     return ReadFileAt(fileName, KindOfFile(fileName));
 }

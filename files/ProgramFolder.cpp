@@ -1,11 +1,12 @@
 #include "ProgramFolder.h"
 
+#include "NativeNames.h"
 #include "RunTimeError.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace Files {
 
@@ -34,18 +35,44 @@ QString ProgramPath(const QString &fileName)
     return ProgramDirectory() + QLatin1Char('/') + fileName;
 }
 
+namespace {
+
+// Every entry of the program directory that is not a directory (nor a link to one), by the
+// bytes of its name: QDir decodes a name that is not UTF-8 into one that opens nothing.
+QStringList FileNames()
+{
+    QStringList names;
+    const QByteArray folder = NativeName(ProgramDirectory());
+    DIR *entries = ::opendir(folder.constData());
+    if (!entries)
+        return names;
+    while (const dirent *entry = ::readdir(entries)) {
+        const QByteArrayView name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat status = {};
+        // A link that leads nowhere counts as a file, as QDir::System lists it.
+        if (::stat((folder + '/' + name.toByteArray()).constData(), &status) == 0
+            && S_ISDIR(status.st_mode))
+            continue;
+        names << NameFromNative(name);
+    }
+    ::closedir(entries);
+    return names;
+}
+
+} // namespace
+
 QStringList ListFiles(const QString &pattern)
 {
     const QString wildcard = pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern;
     const QRegularExpression match(QRegularExpression::wildcardToRegularExpression(wildcard),
         QRegularExpression::CaseInsensitiveOption);
     QStringList names;
-    const QDir directory(ProgramDirectory());
-    const QFileInfoList entries = directory.entryInfoList(
-        QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QFileInfo &entry : entries) {
-        if (match.match(entry.fileName()).hasMatch())
-            names << entry.fileName();
+    for (const QString &name : FileNames()) {
+        // The pattern's engine takes no lone surrogate: a carried byte matches as any character.
+        if (match.match(DisplayedName(name)).hasMatch())
+            names << name;
     }
     return names;
 }
@@ -54,17 +81,28 @@ QString FindFileNoCase(const QString &fileName)
 {
     if (fileName.isEmpty())
         return {};
-    const QDir directory(ProgramDirectory());
-    const QFileInfo exact(ProgramPath(fileName));
-    if (exact.exists() && !exact.isDir() && exact.fileName() == fileName)
-        return exact.filePath();
-    const QFileInfoList entries = directory.entryInfoList(
-        QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo &entry : entries) {
-        if (entry.fileName().compare(fileName, Qt::CaseInsensitive) == 0)
-            return entry.filePath();
+    QStringList matches;
+    for (const QString &name : FileNames()) {
+        if (name == fileName)
+            return ProgramPath(name);
+        if (name.compare(fileName, Qt::CaseInsensitive) == 0)
+            matches << name;
     }
-    return {};
+    if (matches.isEmpty())
+        return {};
+    matches.sort();
+    return ProgramPath(matches.constFirst());
+}
+
+bool NamesFileOrLink(const QString &path)
+{
+    const QByteArray native = NativeName(path);
+    struct stat status = {};
+    if (::lstat(native.constData(), &status) != 0)
+        return false;
+    return !S_ISDIR(status.st_mode)
+        && !(S_ISLNK(status.st_mode) && ::stat(native.constData(), &status) == 0
+            && S_ISDIR(status.st_mode));
 }
 
 void CheckSafeName(const QString &name)

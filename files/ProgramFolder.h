@@ -25,6 +25,10 @@ QStringList ListFiles(const QString &pattern);
 // count.
 QString FindFileNoCase(const QString &fileName);
 
+// Whether path names something to read other than a directory: a file, or a link even when it
+// leads nowhere (its reading then fails). By the bytes of its name.
+bool NamesFileOrLink(const QString &path);
+
 // Throws RunTimeError(BadFileName) for a typed name that would reach outside the program
 // directory or that no file system takes: a directory separator, a NUL, "." or "..".
 void CheckSafeName(const QString &name);

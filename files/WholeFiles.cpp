@@ -1,18 +1,24 @@
 #include "WholeFiles.h"
 
-#include <QDir>
+#include "NativeNames.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Files {
 
@@ -51,7 +57,7 @@ WriteFailure FailureOf(const QFileDevice &file, WriteFailure::Step step, int cau
 
 void OpenForReading(QFile &file, Sources sources)
 {
-    const QByteArray native = QFile::encodeName(file.fileName());
+    const QByteArray native = NativeName(file.fileName());
     // Without O_NONBLOCK, opening a FIFO waits for a writer; for a regular file it changes
     // nothing. A pipe the runner is given is opened as a pipe is meant to be, waiting.
     const int flags = O_RDONLY | O_CLOEXEC | (sources == Sources::RegularFiles ? O_NONBLOCK : 0);
@@ -117,7 +123,7 @@ void ReadMore(InputFile &file, QByteArray &bytes, qint64 count)
 
 InputFile::InputFile(const QString &path, Sources sources)
 {
-    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    fd_ = ::open(NativeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0)
         throw OpenErrorOf(errno);
     try {
@@ -218,7 +224,8 @@ RunTimeError ReadError()
 
 namespace {
 
-// Stale temporaries are those older than this: a writer that was killed before it began.
+// Temporaries of unknown owner are stale once older than this: a writer that was killed
+// before this program began.
 const timespec ProgramStart = [] {
     timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
@@ -232,19 +239,43 @@ bool Before(const timespec &a, const timespec &b)
 
 QByteArray Native(const QString &path)
 {
-    return QFile::encodeName(path);
+    return NativeName(path);
+}
+
+// The folder part of a path, as written: "." for a bare name.
+QByteArray DirectoryOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+bool IsDirectory(const QByteArray &path)
+{
+    struct stat status = {};
+    return ::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 // The file a write to path replaces: path itself, or with Follow the end of its chain of links
 // (which need not exist yet).
-QString FinalPath(const QString &path, Links links)
+QByteArray FinalPath(const QByteArray &path, Links links)
 {
     if (links == Links::Replace)
         return path;
-    QFileInfo info(path);
-    for (int depth = 0; depth < 64 && info.isSymLink(); ++depth)
-        info.setFile(info.symLinkTarget());
-    return info.filePath();
+    QByteArray at = path;
+    for (int depth = 0; depth < 64; ++depth) {
+        struct stat status = {};
+        if (::lstat(at.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
+            break;
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink(at.constData(), target.data(), std::size_t(PATH_MAX));
+        if (length <= 0 || length >= PATH_MAX)
+            break;
+        target.truncate(qsizetype(length));
+        at = target.startsWith('/') ? target : DirectoryOf(at) + '/' + target;
+    }
+    return at;
 }
 
 WriteFailure Failure(const QString &path, WriteFailure::Step step, int cause)
@@ -269,23 +300,148 @@ bool WriteAll(int fd, const char *next, std::size_t left)
     return true;
 }
 
-// A new temporary in directory, exclusively created and locked: the lock tells cleaners that a
-// live writer still needs it. -1 with errno set when none can be made.
-int CreateTemporary(const QString &directory, QString &name)
+// The whole of a small file of /proc; empty when it cannot be read.
+QByteArray ProcFile(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray bytes;
+    char buffer[1024];
+    ssize_t got;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, qsizetype(got));
+    ::close(fd);
+    return bytes;
+}
+
+// This boot of the machine, a few characters of its random identity ("0" when unknown): a
+// process id and start time name one process of one boot only.
+const QByteArray &Boot()
+{
+    static const QByteArray boot = [] {
+        const QByteArray id = ProcFile("/proc/sys/kernel/random/boot_id").left(8);
+        return id.size() == 8 ? id : QByteArrayLiteral("0");
+    }();
+    return boot;
+}
+
+// What /proc says of a process: whether it runs (a zombie does not) and when it started, in
+// clock ticks since the boot.
+struct ProcessState
+{
+    bool known = false; // /proc answered
+    bool running = false;
+    QByteArray start;
+};
+
+ProcessState StateOf(qint64 pid)
+{
+    const QByteArray stat = ProcFile("/proc/" + QByteArray::number(pid) + "/stat");
+    ProcessState state;
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses; the start time is
+    // the 22nd field, the 20th after the name.
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0) {
+        // No such process, or no /proc: the system's own answer then.
+        state.known = ::access("/proc/self/stat", R_OK) == 0;
+        state.running = state.known ? false : (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+        return state;
+    }
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    state.known = true;
+    state.running = !fields.isEmpty() && fields[0] != "Z" && fields[0] != "X";
+    state.start = fields.value(19);
+    return state;
+}
+
+// The part of a temporary's name after the prefix that names its owner: "boot-pid-start-".
+QByteArray OwnerTag(qint64 pid, const QByteArray &start)
+{
+    return Boot() + '-' + QByteArray::number(pid) + '-' + (start.isEmpty() ? "0" : start) + '-';
+}
+
+// This process's tag, read again after a fork. The window may write from a worker thread.
+QByteArray OwnTag()
+{
+    static std::mutex guard;
+    static pid_t taggedPid = 0;
+    static QByteArray tag;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (taggedPid != ::getpid()) {
+        taggedPid = ::getpid();
+        tag = OwnerTag(taggedPid, StateOf(taggedPid).start);
+    }
+    return tag;
+}
+
+// Whether the owner named in a temporary's name (its part after the prefix) still runs, or may:
+// nothing when the name names no owner of this boot.
+std::optional<bool> OwnerRunning(QByteArrayView rest)
+{
+    const QList<QByteArray> parts = rest.toByteArray().split('-');
+    if (parts.size() != 4 || parts[0] != Boot())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 pid = parts[1].toLongLong(&ok);
+    if (!ok || pid <= 0)
+        return std::nullopt;
+    const ProcessState state = StateOf(pid);
+    // Another process that took the id since has another start.
+    return state.running && (parts[2] == "0" || state.start.isEmpty() || state.start == parts[2]);
+}
+
+QByteArray RandomPart()
+{
+    return QByteArray::number(quint64(QRandomGenerator::global()->generate64()), 36);
+}
+
+QByteArray NewTemporaryName(const QByteArray &directory)
+{
+    return directory + '/' + Native(TemporaryPrefix()) + OwnTag() + RandomPart();
+}
+
+// The same open flags as a named temporary's, without a name: the file system may not know
+// O_TMPFILE (then EOPNOTSUPP, or EISDIR from a kernel that takes it for O_DIRECTORY).
+int OpenUnnamed(const QByteArray &directory)
+{
+    const int fd = ::open(directory.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+        errno = EOPNOTSUPP;
+    return fd;
+}
+
+// A new temporary with a name in directory, exclusively created; -1 with errno set when none
+// can be made.
+int CreateNamed(const QByteArray &directory, QByteArray &name)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = QDir(directory).filePath(
-            TemporaryPrefix() + QString::number(QRandomGenerator::global()->generate64(), 36));
-        const int fd = ::open(
-            Native(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0) {
-            ::flock(fd, LOCK_EX);
+        name = NewTemporaryName(directory);
+        const int fd
+            = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0 || errno != EEXIST)
             return fd;
-        }
-        if (errno != EEXIST)
-            return -1;
     }
     return -1;
+}
+
+// Gives the unnamed file open at fd the name in directory; false with errno set.
+bool LinkUnnamed(int fd, const QByteArray &directory, QByteArray &name)
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = NewTemporaryName(directory);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW)
+            == 0)
+            return true;
+        // Without /proc; this way takes a privilege that a writer rarely has.
+        if (errno == ENOENT && ::linkat(fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != EEXIST)
+            break;
+    }
+    name.clear();
+    return false;
 }
 
 } // namespace
@@ -295,21 +451,64 @@ QString TemporaryPrefix()
     return QStringLiteral(".jeudelavie-tmp-");
 }
 
+QString TemporaryPrefixOf(qint64 pid)
+{
+    const ProcessState state = StateOf(pid);
+    if (!state.running)
+        return {};
+    return TemporaryPrefix() + QString::fromLatin1(OwnerTag(pid, state.start));
+}
+
 void RemoveStaleTemporaries(const QString &directory)
 {
-    const QStringList names = QDir(directory).entryList(
-        { TemporaryPrefix() + QLatin1Char('*') }, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        const QByteArray path = Native(QDir(directory).filePath(name));
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const QByteArray prefix = Native(TemporaryPrefix());
+    const int folder = ::open(Native(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    DIR *entries = ::fdopendir(folder);
+    if (!entries) {
+        ::close(folder);
+        return;
+    }
+    while (const dirent *entry = ::readdir(entries)) {
+        const QByteArrayView name(entry->d_name);
+        if (!name.startsWith(prefix))
+            continue;
+        const std::optional<bool> running = OwnerRunning(name.sliced(prefix.size()));
+        if (running == true)
+            continue; // its owner may still lock it, rename it or be about to
+        const int fd
+            = ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat status = {};
+        // Of an owner gone, at any age; of no known owner, only when older than this program.
         if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)
-            && Before(status.st_mtim, ProgramStart) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(path.constData());
+            && (running == false || Before(status.st_mtim, ProgramStart))
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(folder, entry->d_name, 0);
         ::close(fd);
     }
+    ::closedir(entries);
+}
+
+bool SameFile(const QString &a, const QString &b)
+{
+    const QByteArray first = FinalPath(Native(a), Links::Follow);
+    const QByteArray second = FinalPath(Native(b), Links::Follow);
+    struct stat one = {}, other = {};
+    if (::stat(first.constData(), &one) == 0 && ::stat(second.constData(), &other) == 0)
+        return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+    // Not both there yet: the same folder (whatever links lead to it) and the same name.
+    const auto resolved = [](const QByteArray &path) {
+        const QByteArray directory = DirectoryOf(path);
+        char *real = ::realpath(directory.constData(), nullptr);
+        const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+        QByteArray full = (real ? QByteArray(real) : directory) + '/' + name;
+        std::free(real);
+        return full;
+    };
+    return resolved(first) == resolved(second);
 }
 
 namespace {
@@ -341,57 +540,134 @@ private:
 
 } // namespace
 
-std::optional<WriteFailure> TryWriteFileAtomically(
+PreparedWrite::~PreparedWrite()
+{
+    Discard();
+}
+
+void PreparedWrite::Discard()
+{
+    if (!temporary_.isEmpty())
+        ::unlink(temporary_.constData());
+    temporary_.clear();
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+std::optional<WriteFailure> PreparedWrite::Prepare(
     const QString &path, const Produce &produce, Links links)
 {
-    const QString target = FinalPath(path, links);
+    Discard();
+    path_ = path;
+    target_ = FinalPath(Native(path), links);
     struct stat existing = {};
-    const bool exists = ::lstat(Native(target).constData(), &existing) == 0;
+    const bool exists = ::lstat(target_.constData(), &existing) == 0;
     if (exists) {
         if (S_ISDIR(existing.st_mode))
             return Failure(path, WriteFailure::Step::Open, EISDIR);
-        if (S_ISREG(existing.st_mode) && ::access(Native(target).constData(), W_OK) != 0)
+        if (S_ISREG(existing.st_mode) && ::access(target_.constData(), W_OK) != 0)
             return Failure(path, WriteFailure::Step::Refused, EACCES);
         // Only Replace reaches a link here, and replaces it whatever it points to.
         if (!S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
             return Failure(path, WriteFailure::Step::NotAFile, 0);
     }
-    const QString directory = QFileInfo(target).absolutePath();
-    RemoveStaleTemporaries(directory);
+    directory_ = DirectoryOf(target_);
+    RemoveStaleTemporaries(NameFromNative(directory_));
 
-    QString temporary;
-    const int fd = CreateTemporary(directory, temporary);
-    if (fd < 0)
-        return Failure(path, WriteFailure::Step::Open, errno);
-    const auto discard = [&] {
-        ::unlink(Native(temporary).constData());
-        ::close(fd);
-    };
+    fd_ = OpenUnnamed(directory_);
+    if (fd_ < 0 && errno == EOPNOTSUPP)
+        fd_ = CreateNamed(directory_, temporary_);
+    if (fd_ < 0) {
+        const int cause = errno;
+        temporary_.clear();
+        return Failure(path, WriteFailure::Step::Open, cause);
+    }
+    // Locked before it has a name, or at once after: a sweep that finds it unlocked also finds
+    // its owner running.
+    ::flock(fd_, LOCK_EX);
     const auto fail = [&](WriteFailure::Step step, int cause) {
-        discard();
+        Discard();
         return Failure(path, step, cause);
     };
     if (exists && S_ISREG(existing.st_mode))
-        ::fchmod(fd, existing.st_mode & 07777); // the replaced file's permissions
+        ::fchmod(fd_, existing.st_mode & 07777); // the replaced file's permissions
     try {
-        FileSink sink(fd);
+        FileSink sink(fd_);
         produce(sink);
         sink.Finish();
     } catch (const WriteFailed &failed) {
         return fail(WriteFailure::Step::Write, failed.cause);
     } catch (...) {
         // The writer gave up (no memory, a cancel): nothing replaced, nothing left behind.
-        discard();
+        Discard();
         throw;
     }
     // A full disk or a failing device may only say so here.
-    if (::fsync(fd) != 0)
+    if (::fsync(fd_) != 0)
         return fail(WriteFailure::Step::Commit, errno);
-    // Renamed while still locked, so that no cleaner takes it in between.
-    if (::rename(Native(temporary).constData(), Native(target).constData()) != 0)
-        return fail(WriteFailure::Step::Commit, errno);
-    ::close(fd);
     return std::nullopt;
+}
+
+std::optional<WriteFailure> PreparedWrite::Stage()
+{
+    if (fd_ < 0)
+        return Failure(path_, WriteFailure::Step::Commit, EBADF);
+    if (!temporary_.isEmpty())
+        return std::nullopt;
+    if (!LinkUnnamed(fd_, directory_, temporary_)) {
+        const int cause = errno;
+        Discard();
+        return Failure(path_, WriteFailure::Step::Commit, cause);
+    }
+    return std::nullopt;
+}
+
+std::optional<WriteFailure> PreparedWrite::Commit()
+{
+    if (const std::optional<WriteFailure> failure = Stage())
+        return failure;
+    // Renamed while still locked, so that no sweep takes it in between.
+    if (::rename(temporary_.constData(), target_.constData()) != 0) {
+        const int cause = errno;
+        Discard();
+        return Failure(path_, WriteFailure::Step::Commit, cause);
+    }
+    temporary_.clear();
+    Discard();
+    return std::nullopt;
+}
+
+std::optional<WriteFailure> CommitAll(std::initializer_list<PreparedWrite *> writes)
+{
+    std::vector<PreparedWrite *> prepared;
+    for (PreparedWrite *write : writes) {
+        if (write->Prepared())
+            prepared.push_back(write);
+    }
+    for (PreparedWrite *write : prepared) {
+        if (const std::optional<WriteFailure> failure = write->Stage()) {
+            for (PreparedWrite *other : prepared)
+                other->Discard();
+            return failure;
+        }
+    }
+    std::optional<WriteFailure> first;
+    for (PreparedWrite *write : prepared) {
+        std::optional<WriteFailure> failure = write->Commit();
+        if (failure && !first)
+            first = std::move(failure);
+    }
+    return first;
+}
+
+std::optional<WriteFailure> TryWriteFileAtomically(
+    const QString &path, const Produce &produce, Links links)
+{
+    PreparedWrite write;
+    if (std::optional<WriteFailure> failure = write.Prepare(path, produce, links))
+        return failure;
+    return write.Commit();
 }
 
 std::optional<WriteFailure> TryWriteFileAtomically(
@@ -436,10 +712,10 @@ RunTimeError ErrorOf(const WriteFailure &failure)
     case WriteFailure::Step::NotAFile:
         return RunTimeError(ErrorCode::PathFileAccess);
     case WriteFailure::Step::Open: {
-        const QFileInfo info(failure.path);
-        if (info.isDir())
+        const QByteArray path = Native(failure.path);
+        if (IsDirectory(path))
             return RunTimeError(ErrorCode::PathFileAccess);
-        if (!QFileInfo(info.absolutePath()).isDir())
+        if (!IsDirectory(DirectoryOf(path)))
             return RunTimeError(ErrorCode::PathNotFound);
         if (failure.qtError == QFileDevice::PermissionsError || failure.cause == EACCES
             || failure.cause == EPERM || failure.cause == EROFS)

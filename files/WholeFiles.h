@@ -13,6 +13,7 @@
 #include <QFileDevice>
 #include <QString>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 class QFile;
@@ -111,12 +112,17 @@ enum class Links {
 };
 
 // Replaces (or creates) the file at path with bytes, but only once they are all written: the
-// bytes go to a temporary file beside the target (named with TemporaryPrefix() and held
-// locked while it is written), every write, the sync, the close and the rename are checked,
-// and only then is the temporary renamed over the target. On failure the previous file stays
-// as it was and no temporary is left. A target that exists and is not writable, or that is
-// not a regular file (a device, a FIFO, a link to one), is refused. Stale temporaries in the
-// target's folder are removed first. Returns the failure, nothing on success.
+// bytes go to a temporary file beside the target, every write, the sync, the close and the
+// rename are checked, and only then is the temporary renamed over the target. On failure the
+// previous file stays as it was and no temporary is left. A target that exists and is not
+// writable, or that is not a regular file (a device, a FIFO, a link to one), is refused. Stale
+// temporaries in the target's folder are removed first. Returns the failure, nothing on
+// success.
+//
+// The temporary has no name while it is written where the file system allows (O_TMPFILE): a
+// writer killed then leaves nothing. It gets one only just before the rename, or from the start
+// elsewhere, and that name (TemporaryPrefix(), then the owner's boot, process id and start
+// time) tells every other writer whose it is: a sweep removes it only once its owner is gone.
 [[nodiscard]] std::optional<WriteFailure> TryWriteFileAtomically(
     const QString &path, const QByteArray &bytes, Links links = Links::Replace);
 // The same with the bytes that produce puts into the sink it is given, which go to the temporary
@@ -127,13 +133,59 @@ using Produce = std::function<void(MdlGame::ByteSink &sink)>;
 [[nodiscard]] std::optional<WriteFailure> TryWriteFileAtomically(
     const QString &path, const Produce &produce, Links links = Links::Replace);
 
+// The atomic write in its steps, for files that are replaced together or not at all: every
+// temporary is prepared, then CommitAll names them all before it renames the first. Destroyed
+// before its commit, it leaves the target as it was and no temporary.
+class PreparedWrite
+{
+public:
+    PreparedWrite() = default;
+    ~PreparedWrite();
+    PreparedWrite(const PreparedWrite &) = delete;
+    PreparedWrite &operator=(const PreparedWrite &) = delete;
+
+    // Checks the target, then writes and syncs the whole temporary; the target is not touched.
+    // Throws on what produce throws, as TryWriteFileAtomically does.
+    [[nodiscard]] std::optional<WriteFailure> Prepare(
+        const QString &path, const Produce &produce, Links links = Links::Replace);
+    // Gives a prepared temporary its name beside the target (one made with a name has it).
+    [[nodiscard]] std::optional<WriteFailure> Stage();
+    // Renames the staged temporary over the target.
+    [[nodiscard]] std::optional<WriteFailure> Commit();
+    // Drops the temporary, named or not; the target stays as it was.
+    void Discard();
+    // Prepared and neither committed nor discarded since.
+    bool Prepared() const { return fd_ >= 0; }
+
+private:
+    QString path_; // as given, for failures
+    QByteArray target_; // the file replaced
+    QByteArray directory_;
+    QByteArray temporary_; // its name, once it has one
+    int fd_ = -1;
+};
+
+// Stages every prepared write (those never prepared are no part of it), then commits them in
+// order: when one cannot be staged, none is committed and no temporary is left. Returns the
+// first failure.
+[[nodiscard]] std::optional<WriteFailure> CommitAll(std::initializer_list<PreparedWrite *> writes);
+
 // How every temporary file of the writer begins. The load dialog never lists such files.
 QString TemporaryPrefix();
+// How the names of the temporaries of the running process pid begin; empty when there is no
+// such process.
+QString TemporaryPrefixOf(qint64 pid);
 
-// Removes the temporaries that writers killed half-way left in directory: those of ours that
-// are older than this program's start and that no live writer holds. The window calls it at
-// start-up; every atomic write does it in its target's folder.
+// Removes the temporaries that writers killed half-way left in directory: those whose owner
+// (named in them) is no longer running, and those of unknown owner that are older than this
+// program's start; never one a live writer holds locked. The window calls it at start-up; every
+// atomic write does it in its target's folder.
 void RemoveStaleTemporaries(const QString &directory);
+
+// Whether a and b name the same file: the same device and inode when both exist, else the same
+// path once links and the folders' own links are resolved. For arguments that must not be
+// written over one another.
+bool SameFile(const QString &a, const QString &b);
 
 // Appends bytes to the file at path, creating it; the write and the flush are checked. A
 // symbolic link at path is replaced by the new file: its target is never written.

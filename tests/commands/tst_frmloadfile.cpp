@@ -1,10 +1,14 @@
+#include "Commands.h"
 #include "CommandsFixture.h"
 #include "FrmLoadFile.h"
+#include "SaveCodec.h"
 #include "WholeFiles.h"
 
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace CommandsTest;
 
@@ -38,6 +42,31 @@ int RunDialog(FrmLoadFile &dialog, std::function<void(FrmLoadFile &)> act)
     return result;
 }
 
+// A file in the program directory under a name that is not UTF-8, which QDir would decode
+// into another name; removed with the fixture's folder by its bytes.
+class ForeignName
+{
+public:
+    ForeignName(
+        const TestSupport::ProgramDirectory &dir, const QByteArray &name, const QByteArray &bytes)
+        : path_(QFile::encodeName(dir.Path()) + '/' + name)
+    {
+        const int fd = ::open(path_.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        written_
+            = fd >= 0 && ::write(fd, bytes.constData(), std::size_t(bytes.size())) == bytes.size();
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ~ForeignName() { ::unlink(path_.constData()); }
+    ForeignName(const ForeignName &) = delete;
+    ForeignName &operator=(const ForeignName &) = delete;
+    bool Written() const { return written_; }
+
+private:
+    QByteArray path_;
+    bool written_ = false;
+};
+
 } // namespace
 
 class TestFrmLoadFile : public QObject
@@ -56,6 +85,8 @@ private slots:
     void enterOpensSelected();
     void openWithoutSelectionDoesNothing();
     void minimizedComesBack();
+    void nameThatIsNotUtf8();
+    void loadsANameThatIsNotUtf8();
 };
 
 void TestFrmLoadFile::window()
@@ -279,3 +310,54 @@ void TestFrmLoadFile::minimizedComesBack()
 
 QTEST_MAIN(TestFrmLoadFile)
 #include "tst_frmloadfile.moc"
+
+// "latin\xE9.kox" is listed, its odd byte shown as a replacement character, beside a file whose
+// name is that very text in UTF-8; each entry opens its own file.
+void TestFrmLoadFile::nameThatIsNotUtf8()
+{
+    ProgramDirectory dir;
+    const ForeignName latin(dir, "latin\xE9.kox", "the Latin-1 name");
+    QVERIFY(latin.Written());
+    dir.Write(QString::fromUtf8("latin\xEF\xBF\xBD.kox"), "the UTF-8 name");
+    const QString shown = QString::fromUtf8("KOX latin\xEF\xBF\xBD");
+    QStringList opened;
+    for (int row = 0; row < 2; ++row) {
+        FrmLoadFile dialog;
+        QCOMPARE(Entries(dialog), (QStringList { shown, shown }));
+        RunDialog(dialog, [row](FrmLoadFile &dialog) {
+            dialog.Lst->setCurrentRow(row);
+            dialog.CmdOpen->click();
+        });
+        QVERIFY(Files::NamesFileOrLink(dialog.FileName));
+        opened << QString::fromUtf8(Files::ReadWholeFile(dialog.FileName));
+    }
+    opened.sort();
+    QCOMPARE(opened, (QStringList { "the Latin-1 name", "the UTF-8 name" }));
+}
+
+// Chosen in the dialog, such a file is loaded.
+void TestFrmLoadFile::loadsANameThatIsNotUtf8()
+{
+    const QStringList glider { ".#..", "..#.", "###." };
+    ProgramDirectory dir;
+    const ForeignName latin(dir, "latin\xE9.kox", Codec::WriteSaveFile(MakeTerrain(glider), 1));
+    QVERIFY(latin.Written());
+    SetTerrain({ "#.#.#", ".....", ".###." });
+    TimerHost host;
+    Boxes driver;
+    driver.Then([](QWidget *box) {
+        auto *dialog = qobject_cast<FrmLoadFile *>(box);
+        [&] {
+            QVERIFY(dialog);
+            QCOMPARE(dialog->Lst->count(), 1);
+            dialog->CmdOpen->click();
+        }();
+        if (box->isVisible())
+            CloseUnexpected(box);
+    });
+    driver.Arm();
+    MdlGame::LoadFile();
+    QVERIFY(driver.AllAnswered());
+    QCOMPARE(driver.Seen().size(), 1); // the dialog, and no message after it
+    QCOMPARE(TerrainRows(), glider);
+}

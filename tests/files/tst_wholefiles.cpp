@@ -3,11 +3,14 @@
 
 #include "FileSizeLimit.h"
 #include "FullDisk.h"
+#include "NativeNames.h"
 #include "ProgramDirectoryFixture.h"
 #include "ProgramFolder.h"
 #include "WholeFiles.h"
 
+#include <QProcess>
 #include <QtTest>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -344,6 +347,194 @@ private slots:
             ::close(fd);
             QCOMPARE(QFileInfo::exists(dir.File(name)), !removed);
         }
+    }
+
+    // A temporary's name says whose it is: a sweep by any other writer keeps it while that
+    // process runs, whatever its time says (a file system's clock is coarser than a process's,
+    // and the lock is taken only after the file exists when it has a name from the start), and
+    // removes it once the owner is gone, however new.
+    void ownedTemporaries_data()
+    {
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<int>("age"); // seconds before now
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("a live writer's fresh temporary, not yet locked")
+            << "live" << 0 << false << false;
+        QTest::newRow("a live writer's temporary whose time reads older than the sweeper")
+            << "live" << 3600 << false << false;
+        QTest::newRow("a killed writer's temporary, however new") << "killed" << 0 << false << true;
+        QTest::newRow("a killed writer's temporary that another process still holds")
+            << "killed" << 0 << true << false;
+        QTest::newRow("a process that took a killed writer's id since")
+            << "same id, other start" << 0 << false << true;
+        QTest::newRow("another boot's, older than the program")
+            << "other boot" << 3600 << false << true;
+        QTest::newRow("another boot's, newer than the program")
+            << "other boot" << -3600 << false << false;
+    }
+    void ownedTemporaries()
+    {
+        QFETCH(QString, owner);
+        QFETCH(int, age);
+        QFETCH(bool, held);
+        QFETCH(bool, removed);
+        for (const bool atStartUp : { true, false }) {
+            QProcess writer;
+            writer.start("sleep", { "60" });
+            QVERIFY(writer.waitForStarted());
+            QString prefix = Files::TemporaryPrefixOf(writer.processId());
+            QVERIFY(prefix.startsWith(Files::TemporaryPrefix()));
+            QStringList parts = prefix.mid(Files::TemporaryPrefix().size()).split('-');
+            QCOMPARE(parts.size(), 4); // boot, id, start and the random part's place
+            if (owner == "same id, other start")
+                parts[2] = QString::number(parts[2].toLongLong() + 1);
+            if (owner == "other boot")
+                parts[0] = "zzzzzzzz";
+            prefix = Files::TemporaryPrefix() + parts.join('-');
+            if (owner == "killed") {
+                writer.kill(); // SIGKILL
+                QVERIFY(writer.waitForFinished());
+                QVERIFY(Files::TemporaryPrefixOf(writer.processId()).isEmpty());
+            }
+            ProgramDirectory dir;
+            const QString name = prefix + "k3y";
+            dir.Write(name, QByteArray(1000, 'z'));
+            Age(dir.File(name), age);
+            const int fd = ::open(QFile::encodeName(dir.File(name)).constData(), O_RDONLY);
+            QVERIFY(fd >= 0);
+            if (held)
+                QCOMPARE(::flock(fd, LOCK_EX), 0);
+            if (atStartUp)
+                Files::RemoveStaleTemporaries(dir.Path());
+            else
+                Files::WriteFileAtomically(dir.File("save.kox"), "new");
+            ::close(fd);
+            QCOMPARE(QFileInfo::exists(dir.File(name)), !removed);
+            writer.kill();
+            writer.waitForFinished();
+        }
+    }
+
+    // The writer's own temporaries carry its name; what it leaves after a write is the file.
+    void ownTemporariesNameTheWriter()
+    {
+        const QString own = Files::TemporaryPrefixOf(QCoreApplication::applicationPid());
+        QVERIFY(own.startsWith(Files::TemporaryPrefix()));
+        QVERIFY(Files::TemporaryPrefixOf(0).isEmpty());
+        ProgramDirectory dir;
+        Files::PreparedWrite write;
+        QVERIFY(!write.Prepare(
+            dir.File("out.kox"), [](MdlGame::ByteSink &out) { out.Put("bytes", 5); }));
+        QVERIFY(!write.Stage());
+        const QStringList staged = dir.Everything();
+        QCOMPARE(staged.size(), 1);
+        QVERIFY2(staged[0].startsWith("prog/" + own), qPrintable(staged[0]));
+        QVERIFY(!write.Commit());
+        QCOMPARE(dir.Everything(), QStringList { "prog/out.kox" });
+        QCOMPARE(dir.Read("out.kox"), QByteArray("bytes"));
+    }
+
+    // Writes committed together: when one of them cannot be named beside its target (its
+    // folder went away), none replaces its file and no temporary is left.
+    void commitAllOrNothing()
+    {
+        ProgramDirectory dir;
+        dir.Write("first.kox", "old first");
+        QVERIFY(QDir(dir.Path()).mkdir("gone"));
+        const auto bytes = [](const char *text) {
+            return [text](MdlGame::ByteSink &out) { out.Put(text, std::strlen(text)); };
+        };
+        Files::PreparedWrite first, second, never;
+        QVERIFY(!first.Prepare(dir.File("first.kox"), bytes("new first")));
+        QVERIFY(!second.Prepare(dir.File("gone/second.kox"), bytes("new second")));
+        if (dir.Everything() != QStringList({ "prog/first.kox", "prog/gone" }))
+            QSKIP("this file system names its temporaries from the start");
+        QVERIFY(QDir(dir.Path()).rmdir("gone"));
+        const std::optional<Files::WriteFailure> failure
+            = Files::CommitAll({ &first, &never, &second });
+        QVERIFY(failure);
+        QCOMPARE(failure->path, dir.File("gone/second.kox"));
+        QCOMPARE(failure->cause, ENOENT);
+        QCOMPARE(dir.Read("first.kox"), QByteArray("old first"));
+        QCOMPARE(dir.Everything(), QStringList { "prog/first.kox" });
+
+        Files::PreparedWrite again, other;
+        QVERIFY(!again.Prepare(dir.File("first.kox"), bytes("new first")));
+        QVERIFY(!other.Prepare(dir.File("other.kox"), bytes("other")));
+        QVERIFY(!Files::CommitAll({ &again, &never, &other }));
+        QCOMPARE(dir.Read("first.kox"), QByteArray("new first"));
+        QCOMPARE(dir.Read("other.kox"), QByteArray("other"));
+        QCOMPARE(dir.Everything(), QStringList({ "prog/first.kox", "prog/other.kox" }));
+    }
+
+    // The replaced file's permissions, whichever way the temporary was made.
+    void keepsThePermissions()
+    {
+        ProgramDirectory dir;
+        dir.Write("out.kox", "old");
+        QCOMPARE(::chmod(QFile::encodeName(dir.File("out.kox")).constData(), 0604), 0);
+        Files::WriteFileAtomically(dir.File("out.kox"), "new");
+        struct stat status = {};
+        QCOMPARE(::stat(QFile::encodeName(dir.File("out.kox")).constData(), &status), 0);
+        QCOMPARE(int(status.st_mode & 07777), 0604);
+    }
+
+    // Names by their bytes: one that is not UTF-8 is read, written and listed as itself, never
+    // as the name Qt would decode it to.
+    void namesThatAreNotUtf8()
+    {
+        ProgramDirectory dir;
+        const QByteArray folder = QFile::encodeName(dir.Path());
+        const QByteArray latin = "latin\xE9.kox", replaced = "latin\xEF\xBF\xBD.kox";
+        // QTemporaryDir would not find it by its name.
+        const auto remove = qScopeGuard([&] { ::unlink((folder + '/' + latin).constData()); });
+        const QString name = Files::NameFromNative(latin);
+        QCOMPARE(Files::NativeName(name), latin);
+        QVERIFY(name != QString::fromUtf8(replaced));
+        QCOMPARE(Files::DisplayedName(name), QString::fromUtf8(replaced));
+        dir.Write(QString::fromUtf8(replaced), "the other file");
+
+        Files::WriteFileAtomically(dir.File(name), "written");
+        const int fd = ::open((folder + '/' + latin).constData(), O_RDONLY);
+        QVERIFY(fd >= 0);
+        char got[16] = {};
+        QCOMPARE(::read(fd, got, sizeof got), 7);
+        ::close(fd);
+        QCOMPARE(QByteArray(got), QByteArray("written"));
+        QCOMPARE(Files::ReadWholeFile(dir.File(name)), QByteArray("written"));
+        QCOMPARE(dir.Read(QString::fromUtf8(replaced)), QByteArray("the other file"));
+        QStringList listed = Files::ListFiles("*.kox");
+        listed.sort();
+        QCOMPARE(listed, (QStringList { name, QString::fromUtf8(replaced) }));
+        QCOMPARE(Files::FindFileNoCase(Files::NameFromNative("LATIN\xE9.KOX")), dir.File(name));
+        QVERIFY(Files::NamesFileOrLink(dir.File(name)));
+    }
+
+    void nativeNames_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("ASCII") << QByteArray("glider.kox");
+        QTest::newRow("UTF-8") << QByteArray("planeur \xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80.kox");
+        QTest::newRow("Latin-1") << QByteArray("caf\xE9.kox");
+        QTest::newRow("a sequence cut short") << QByteArray("a\xC3");
+        QTest::newRow("an overlong slash") << QByteArray("a\xC0\xAF"
+                                                         "b");
+        QTest::newRow("an encoded surrogate") << QByteArray("\xED\xB2\x80");
+        QTest::newRow("past U+10FFFF") << QByteArray("\xF4\x90\x80\x80");
+        QTest::newRow("stray continuation bytes after a four-byte sequence")
+            << QByteArray("\xF0\x9F\x98\x80\x80\x80");
+    }
+    void nativeNames()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString name = Files::NameFromNative(bytes);
+        QCOMPARE(Files::NativeName(name), bytes);
+        // Valid UTF-8 is what Qt reads too.
+        if (QString::fromUtf8(bytes).toUtf8() == bytes)
+            QCOMPARE(name, QString::fromUtf8(bytes));
+        else
+            QVERIFY(name != QString::fromUtf8(bytes));
     }
 
     void appendCreatesThenAppends()
