@@ -199,7 +199,9 @@ ByteRange PictureExtent(QByteArrayView head)
         } else {
             return given;
         }
-        if (width <= 0 || height == 0)
+        // A picture the terrain cannot take is refused from its head: a gzip file under such a
+        // header would otherwise be expanded as far as the header says.
+        if (width <= 0 || height == 0 || width > MaxDimension || std::abs(height) > MaxDimension)
             return given;
         if (compression == 1 || compression == 2) {
             const std::int64_t length = std::int64_t(dataOffset) + imageSize;

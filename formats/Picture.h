@@ -21,8 +21,8 @@ using MdlGame::TerrainArray;
 QImage DecodePicture(QByteArrayView bytes);
 
 // From the first bytes of a BMP file (PictureHeadSize, fewer when the file is shorter): how long
-// the whole file is, its pixel array included. Anything not a BMP header, or sizes that no file
-// could hold, need nothing beyond the bytes given.
+// the whole file is, its pixel array included. Anything not a BMP header, sizes that no file
+// could hold, or a width or height beyond MaxDimension, need nothing beyond the bytes given.
 ByteRange PictureExtent(QByteArrayView head);
 constexpr int PictureHeadSize = 54;
 

@@ -1,4 +1,6 @@
+#include "Collect.h"
 #include "Gzip.h"
+#include "SaveCodec.h"
 #include "PatternFormats.h"
 
 #include <QTest>
@@ -64,10 +66,17 @@ public:
     Trickle(const QByteArray &bytes, std::ptrdiff_t chunk)
         : view_(std::string_view(bytes.constData(), std::size_t(bytes.size())), chunk)
     { }
-    std::ptrdiff_t Read(char *data, std::ptrdiff_t size) override { return view_.Read(data, size); }
+    std::ptrdiff_t Read(char *data, std::ptrdiff_t size) override
+    {
+        const std::ptrdiff_t got = view_.Read(data, size);
+        read_ += got;
+        return got;
+    }
+    qint64 BytesRead() const { return read_; }
 
 private:
     MdlGame::ViewSource view_;
+    qint64 read_ = 0;
 };
 
 // head, then filler up to total bytes, made as they are read; counts what was read.
@@ -312,7 +321,10 @@ private slots:
             "plan borné « P32768,10 » invalide");
         rle("RLE box too wide", "x = 40000, y = 3\n3o!", "dimension x = 40000 trop grande");
         rle("RLE box too high, huge number", "x = 3, y = 99999999999999999999\n3o!",
-            "dimension y = 1000000000 trop grande");
+            "dimension y = 99999999999999999999 trop grande");
+        QTest::newRow("RLE box of a number too long to quote")
+            << Format::Rle << "x = " + QByteArray(70, '7') + ", y = 3\n3o!" << box << centred
+            << "dimension x = " + QString(60, u'7') + "… (70 chiffres) trop grande";
         rle("RLE run count 0", "x = 3, y = 3\n0o!",
             "nombre de répétitions « 0 » invalide à la ligne 2");
         rle("RLE run count too large", "x = 3, y = 3\no$\n40000b!",
@@ -754,6 +766,91 @@ private slots:
         }
         QCOMPARE(message, QStringLiteral("gzip : le fichier décompressé dépasse 1 Mo : refusé."));
         QCOMPARE(Gunzip(Gzip(QByteArray(1 << 20, 'o')), 1 << 20), QByteArray(1 << 20, 'o'));
+    }
+
+    // No cap on a gzip pattern's expanded length: past what any fixed cap would take, the
+    // reader's own limits hold, a chunk at a time.
+    void gzipPatternLongerThanAnyCap()
+    {
+        const QByteArray file = Codec::Collect([](MdlGame::ByteSink &sink) {
+            GzipSink gzip(sink);
+            Codec::Put(gzip, "x = 2, y = 1\n2o!\n");
+            const QByteArray blanks(1 << 20, '\n');
+            for (int i = 0; i < 300; ++i)
+                Codec::Put(gzip, blanks);
+            gzip.Finish();
+        });
+        const Pattern pattern = ReadPatternFile("long.rle.gz", file);
+        QCOMPARE(pattern.box.width, 2);
+        QCOMPARE(pattern.box.height, 1);
+        QCOMPARE(LiveCells(Place(pattern)), LiveCells(Place(ReadRle("x = 2, y = 1\n2o!"))));
+    }
+
+    void readByHeader_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<qint64>("knownSize");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<QString>("message");
+        // A plain 3 x 3 save file: 13 bytes of header, three records of one byte and a check.
+        const QByteArray save = QByteArray::fromHex("4B6F74726162 00 01 0003 0003 DF")
+            + QByteArray::fromHex("00FF 40BF 00FF");
+        const QByteArray foreign = QByteArray("Kotrab\0\x07", 8) + QByteArray(1000, 'z');
+        QTest::newRow("plain, to the header's length")
+            << save + "trailing" << qint64(-1) << save << QString();
+        QTest::newRow("plain, shorter than the header asks: the head alone")
+            << save.left(15) << qint64(15) << save.left(13) << QString();
+        QTest::newRow("gzip, decompressed") << Gzip(save) << qint64(-1) << save << QString();
+        QTest::newRow("gzip in two members") << Gzip(save.left(5)) + Gzip(save.sliced(5))
+                                             << qint64(-1) << save << QString();
+        QTest::newRow("gzip shorter than its header asks, for its reader to refuse")
+            << Gzip(save.left(16)) << qint64(-1) << save.left(16) << QString();
+        QTest::newRow("gzip of a head that allows nothing more: the head, for its reader")
+            << Gzip(foreign) << qint64(-1) << foreign.left(13) << QString();
+        QTest::newRow("gzip expanding past its header")
+            << Gzip(save + "x") << qint64(-1) << QByteArray()
+            << "gzip : le fichier décompressé dépasse les 19 octets que son en-tête annonce : "
+               "refusé.";
+        QTest::newRow("gzip damaged within the header's length")
+            << Gzip(save).left(20) << qint64(-1) << QByteArray()
+            << "gzip : fichier compressé tronqué";
+    }
+    void readByHeader()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(qint64, knownSize);
+        QFETCH(QByteArray, expected);
+        QFETCH(QString, message);
+        Trickle source(file, 7);
+        try {
+            const QByteArray bytes = ReadByHeader(
+                source, Codec::SaveFileHeaderSize, Codec::SaveFileExtent, knownSize);
+            QVERIFY2(message.isEmpty(), qPrintable(message));
+            QCOMPARE(bytes, expected);
+        } catch (const PatternError &error) {
+            QVERIFY2(!message.isEmpty() && error.Message().startsWith(message),
+                qPrintable(error.Message()));
+        }
+    }
+
+    // Zeros after a save header expand without end: refused once past what the header allows,
+    // having read no more of the compressed file than that.
+    void gzipPastItsHeaderRefusedEarly()
+    {
+        const QByteArray bomb = Codec::Collect([](MdlGame::ByteSink &sink) {
+            GzipSink gzip(sink);
+            Codec::Put(gzip, QByteArray::fromHex("4B6F74726162 00 01 0003 0003 DF"));
+            const QByteArray zeros(1 << 20, '\0');
+            for (int i = 0; i < 300; ++i)
+                Codec::Put(gzip, zeros);
+            gzip.Finish();
+        });
+        QVERIFY(bomb.size() > 250'000);
+        Trickle source(bomb, 1 << 16);
+        QVERIFY_THROWS_EXCEPTION(PatternError,
+            ReadByHeader(source, Codec::SaveFileHeaderSize, Codec::SaveFileExtent));
+        // The two bytes that tell gzip, then one chunk.
+        QVERIFY2(source.BytesRead() <= 2 + (1 << 16), qPrintable(QString::number(source.BytesRead())));
     }
 };
 
