@@ -20,17 +20,12 @@ namespace {
 // Only as much of the file as its header says it holds, decompressed when it is gzip: a huge
 // or sparse file whose header asks for little costs little, one shorter than its header asks
 // is refused unread, and one that expands past its header is refused as soon as it does.
-QByteArray ReadByHeader(MdlGame::ByteSource &file, qsizetype headBytes,
-    Codec::ByteRange (*extent)(QByteArrayView head), qint64 size = -1)
-{
-    return Patterns::ReadByHeader(file, headBytes, extent, size);
-}
-
-QByteArray ReadByHeader(
-    const QString &path, qsizetype headBytes, Codec::ByteRange (*extent)(QByteArrayView head))
+QByteArray ReadByHeader(const QString &path, qsizetype headBytes, Patterns::ExtentOfHead extent,
+    Patterns::ExtentOfHead compressedExtent = nullptr)
 {
     Files::InputFile file(path);
-    return ReadByHeader(file, headBytes, extent, file.Regular() ? file.Size() : -1);
+    return Patterns::ReadByHeader(
+        file, headBytes, extent, file.Regular() ? file.Size() : -1, compressedExtent);
 }
 
 Codec::ReadResult ReadSaveFile(const QString &path, const ReadOptions &, Codec::MessageSink &sink)
@@ -56,7 +51,7 @@ Codec::ReadResult ReadByContent(
             throw Patterns::PatternError(
                 QStringLiteral("sauvegarde : --size et --at ne valent que pour un motif."));
         return Codec::ReadSaveFile(
-            ReadByHeader(again, Codec::SaveFileHeaderSize, Codec::SaveFileExtent), sink);
+            Patterns::ReadByHeader(again, Codec::SaveFileHeaderSize, Codec::SaveFileExtent), sink);
     }
     MdlGame::Terrain = Patterns::Place(Patterns::ReadPatternFile(path, again), options);
     return Codec::ReadResult::Loaded;
@@ -64,8 +59,8 @@ Codec::ReadResult ReadByContent(
 
 Codec::ReadResult ReadPicture(const QString &path, const ReadOptions &, Codec::MessageSink &)
 {
-    Codec::ImportImage(
-        Codec::DecodePicture(ReadByHeader(path, Codec::PictureHeadSize, Codec::PictureExtent)));
+    Codec::ImportImage(Codec::DecodePicture(ReadByHeader(
+        path, Codec::PictureHeadSize, Codec::PictureExtent, Codec::DecodableExtent)));
     return Codec::ReadResult::Loaded;
 }
 

@@ -102,8 +102,9 @@ void ReadOnWorker(
                 Patterns::Decompressed text(stoppable);
                 Codec::ReadCellList(text);
             } else if (kind == FileKind::Picture) {
-                read.picture = Codec::DecodePicture(Patterns::ReadByHeader(
-                    stoppable, Codec::PictureHeadSize, Codec::PictureExtent, file.Size()));
+                read.picture = Codec::DecodePicture(Patterns::ReadByHeader(stoppable,
+                    Codec::PictureHeadSize, Codec::PictureExtent, file.Size(),
+                    Codec::DecodableExtent));
                 Codec::ImportImage(read.picture);
             } else {
                 CollectingSink sink(read.messages);

@@ -249,14 +249,15 @@ bool ReadMore(MdlGame::ByteSource &source, QByteArray &bytes, qint64 count)
 
 } // namespace
 
-QByteArray ReadByHeader(MdlGame::ByteSource &file, qsizetype headBytes,
-    Codec::ByteRange (*extent)(QByteArrayView head), qint64 knownSize)
+QByteArray ReadByHeader(MdlGame::ByteSource &file, qsizetype headBytes, ExtentOfHead extent,
+    qint64 knownSize, ExtentOfHead compressedExtent)
 {
     Decompressed text(file);
     QByteArray bytes;
     ReadMore(text, bytes, headBytes);
-    const Codec::ByteRange range = extent(bytes);
     const bool compressed = text.Compressed();
+    const Codec::ByteRange range
+        = (compressed && compressedExtent ? compressedExtent : extent)(bytes);
     if (!compressed && knownSize >= 0 && knownSize < range.minimum)
         return bytes;
     // Room for the least the header allows, or for a plain file whole: grown by doubling, the

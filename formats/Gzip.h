@@ -60,10 +60,12 @@ private:
 // gzip: its first headBytes bytes, then as many more as extent(head).maximum allows in all.
 // Plain bytes past the maximum are not read, and a plain file of knownSize bytes (-1: not
 // known, as for a pipe) shorter than the minimum gives its head only, for its reader to refuse
-// with the format's own message. Compressed bytes that expand past the maximum are refused
-// (PatternError) as soon as they do, without holding more than the maximum, unless the head
-// allows nothing beyond itself: the head then goes to its reader, which refuses it.
-QByteArray ReadByHeader(MdlGame::ByteSource &file, qsizetype headBytes,
-    Codec::ByteRange (*extent)(QByteArrayView head), qint64 knownSize = -1);
+// with the format's own message. For compressed bytes, compressedExtent (if given) takes the
+// place of extent; they are refused (PatternError) as soon as they expand past the maximum,
+// without holding more than the maximum, unless the head allows nothing beyond itself: the
+// head then goes to its reader, which refuses it.
+using ExtentOfHead = Codec::ByteRange (*)(QByteArrayView head);
+QByteArray ReadByHeader(MdlGame::ByteSource &file, qsizetype headBytes, ExtentOfHead extent,
+    qint64 knownSize = -1, ExtentOfHead compressedExtent = nullptr);
 
 } // namespace Patterns

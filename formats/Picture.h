@@ -21,10 +21,15 @@ using MdlGame::TerrainArray;
 QImage DecodePicture(QByteArrayView bytes);
 
 // From the first bytes of a BMP file (PictureHeadSize, fewer when the file is shorter): how long
-// the whole file is, its pixel array included. Anything not a BMP header, sizes that no file
-// could hold, or a width or height beyond MaxDimension, need nothing beyond the bytes given.
+// the whole file is, its pixel array included. Anything not a BMP header, or sizes that no file
+// could hold, need nothing beyond the bytes given.
 ByteRange PictureExtent(QByteArrayView head);
 constexpr int PictureHeadSize = 54;
+// The same for a picture whose file length tells nothing (gzip): nothing beyond the head either
+// for one that DecodePicture or ImportImage would refuse by its size alone (a side beyond
+// MaxDimension, more pixel data than the decoder allocates), which would otherwise be expanded
+// as far as its header says.
+ByteRange DecodableExtent(QByteArrayView head);
 
 // ResizeTerrain to the image's size, then each cell's Current from its pixel's colour (never its
 // palette index). Throws MdlGame::RunTimeError for a null image or a size outside 1 to 32767

@@ -1,5 +1,6 @@
 #include "Collect.h"
 #include "Gzip.h"
+#include "Picture.h"
 #include "SaveCodec.h"
 #include "PatternFormats.h"
 
@@ -851,6 +852,64 @@ private slots:
             ReadByHeader(source, Codec::SaveFileHeaderSize, Codec::SaveFileExtent));
         // The two bytes that tell gzip, then one chunk.
         QVERIFY2(source.BytesRead() <= 2 + (1 << 16), qPrintable(QString::number(source.BytesRead())));
+    }
+
+    // A BMP header asking for more than the decoder ever takes: a gzip file behind it gives its
+    // head alone, refused by the reader, rather than expanding as far as the header says.
+    void gzipPictureBeyondTheDecoder_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("bitsPerPixel");
+        QTest::addColumn<bool>("headOnly");
+        QTest::newRow("1 bit, 32767 x 32767: expanded") << 32767 << 32767 << 1 << false;
+        QTest::newRow("24 bits, 30000 x 30000: beyond the decoder")
+            << 30000 << 30000 << 24 << true;
+        QTest::newRow("1 bit, 32768 wide: beyond the terrain") << 32768 << 8 << 1 << true;
+        QTest::newRow("1 bit, 32768 high, stored from the top: beyond the terrain")
+            << 8 << -32768 << 1 << true;
+    }
+    void gzipPictureBeyondTheDecoder()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, bitsPerPixel);
+        QFETCH(bool, headOnly);
+        QByteArray header = Codec::EncodeBmp(Codec::ExportImage(TerrainArray(3, 3)));
+        const auto setLe = [&header](int offset, std::uint32_t value, int size) {
+            for (int i = 0; i < size; ++i)
+                header[offset + i] = char((value >> (8 * i)) & 0xFF);
+        };
+        setLe(18, std::uint32_t(width), 4);
+        setLe(22, std::uint32_t(height), 4);
+        setLe(28, std::uint32_t(bitsPerPixel), 2);
+        header.truncate(62); // the pixels' offset, past the two colours
+        // 200 MiB of zeros behind the header: more than the 1-bit picture needs, less than the
+        // others.
+        const QByteArray file = Codec::Collect([&header](MdlGame::ByteSink &sink) {
+            GzipSink gzip(sink);
+            Codec::Put(gzip, header);
+            const QByteArray zeros(1 << 20, '\0');
+            for (int i = 0; i < 200; ++i)
+                Codec::Put(gzip, zeros);
+            gzip.Finish();
+        });
+        Trickle source(file, 1 << 16);
+        try {
+            const QByteArray bytes = ReadByHeader(source, Codec::PictureHeadSize,
+                Codec::PictureExtent, -1, Codec::DecodableExtent);
+            QVERIFY(headOnly);
+            QCOMPARE(bytes.size(), qsizetype(Codec::PictureHeadSize));
+            QVERIFY2(source.BytesRead() <= 2 + (1 << 16),
+                qPrintable(QString::number(source.BytesRead())));
+        } catch (const PatternError &error) {
+            // Expanded as far as its header allows: 134 MB of rows of 4096 bytes.
+            QVERIFY2(!headOnly, qPrintable(error.Message()));
+            QCOMPARE(error.Message(),
+                QStringLiteral("gzip : le fichier décompressé dépasse les %1 octets que son "
+                               "en-tête annonce : refusé.")
+                    .arg(62 + qint64(4096) * 32767));
+        }
     }
 };
 
