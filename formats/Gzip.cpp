@@ -6,8 +6,8 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <limits>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -260,12 +260,11 @@ QByteArray ReadByHeader(MdlGame::ByteSource &file, qsizetype headBytes, ExtentOf
         = (compressed && compressedExtent ? compressedExtent : extent)(bytes);
     if (!compressed && knownSize >= 0 && knownSize < range.minimum)
         return bytes;
-    // Room for the least the header allows, or for a plain file whole: grown by doubling, the
-    // array would briefly need twice the file. A compressed file's length tells nothing.
+    // Room for a plain file at once: grown by doubling, the array would briefly need twice the
+    // file. Neither a pipe's length nor a compressed file's is known, and a header may lie.
     const qint64 most = std::max<qint64>(range.maximum, bytes.size());
-    const qint64 room = compressed || knownSize < 0 ? range.minimum : std::min(knownSize, most);
-    if (room > bytes.size() && room < std::numeric_limits<qsizetype>::max())
-        bytes.reserve(qsizetype(room));
+    if (!compressed && knownSize >= 0 && std::min(knownSize, most) > bytes.size())
+        bytes.reserve(qsizetype(std::min(knownSize, most)));
     if (!ReadMore(text, bytes, most - bytes.size()) || !compressed || most <= headBytes)
         return bytes;
     char beyond = 0;
