@@ -17,31 +17,21 @@ namespace Cli {
 
 namespace {
 
-bool IsGzip(QByteArrayView head)
+// Only as much of the file as its header says it holds, decompressed when it is gzip: a huge
+// or sparse file whose header asks for little costs little, one shorter than its header asks
+// is refused unread, and one that expands past its header is refused as soon as it does.
+QByteArray ReadByHeader(const QString &path, qsizetype headBytes, Patterns::ExtentOfHead extent,
+    Patterns::ExtentOfHead compressedExtent = nullptr)
 {
-    return head.size() >= 2 && std::uint8_t(head[0]) == 0x1F && std::uint8_t(head[1]) == 0x8B;
-}
-
-// Only as much of the file as its header says it holds: a huge or sparse file whose header
-// asks for little costs little, and one shorter than its header asks is refused unread.
-Files::ExtentOf ByHeader(Codec::ByteRange (*extent)(QByteArrayView head))
-{
-    return [extent](QByteArrayView head) -> std::optional<Files::Extent> {
-        if (IsGzip(head))
-            return std::nullopt; // its length says nothing until it is expanded
-        const Codec::ByteRange range = extent(head);
-        return Files::Extent { range.minimum, range.maximum };
-    };
+    Files::InputFile file(path);
+    return Patterns::ReadByHeader(
+        file, headBytes, extent, file.Regular() ? file.Size() : -1, compressedExtent);
 }
 
 Codec::ReadResult ReadSaveFile(const QString &path, const ReadOptions &, Codec::MessageSink &sink)
 {
-    const QByteArray bytes
-        = Files::ReadInput(path, Codec::SaveFileHeaderSize, ByHeader(Codec::SaveFileExtent));
-    // Read where they are unless compressed: a copy would hold the file twice.
-    if (Patterns::IsGzip(bytes))
-        return Codec::ReadSaveFile(Patterns::Gunzip(bytes), sink);
-    return Codec::ReadSaveFile(bytes, sink);
+    return Codec::ReadSaveFile(
+        ReadByHeader(path, Codec::SaveFileHeaderSize, Codec::SaveFileExtent), sink);
 }
 
 // A name that tells nothing: a save file by its signature, else a pattern by its first lines.
@@ -60,8 +50,8 @@ Codec::ReadResult ReadByContent(
         if (options.size || options.at)
             throw Patterns::PatternError(
                 QStringLiteral("sauvegarde : --size et --at ne valent que pour un motif."));
-        Patterns::Decompressed text(again);
-        return Codec::ReadSaveFile(Files::ReadRest(text), sink);
+        return Codec::ReadSaveFile(
+            Patterns::ReadByHeader(again, Codec::SaveFileHeaderSize, Codec::SaveFileExtent), sink);
     }
     MdlGame::Terrain = Patterns::Place(Patterns::ReadPatternFile(path, again), options);
     return Codec::ReadResult::Loaded;
@@ -69,43 +59,17 @@ Codec::ReadResult ReadByContent(
 
 Codec::ReadResult ReadPicture(const QString &path, const ReadOptions &, Codec::MessageSink &)
 {
-    Codec::ImportImage(Codec::DecodePicture(
-        Files::ReadInput(path, Codec::PictureHeadSize, ByHeader(Codec::PictureExtent))));
+    Codec::ImportImage(Codec::DecodePicture(ReadByHeader(
+        path, Codec::PictureHeadSize, Codec::PictureExtent, Codec::DecodableExtent)));
     return Codec::ReadResult::Loaded;
 }
-
-// A source as the device the cell-list reader takes; a failed read is the device's error.
-class SourceDevice final : public QIODevice
-{
-public:
-    explicit SourceDevice(MdlGame::ByteSource &source)
-        : source_(source)
-    {
-        open(QIODevice::ReadOnly);
-    }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char *data, qint64 size) override
-    {
-        try {
-            return source_.Read(data, std::ptrdiff_t(size));
-        } catch (...) {
-            return -1;
-        }
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    MdlGame::ByteSource &source_;
-};
 
 Codec::ReadResult ReadCellList(const QString &path, const ReadOptions &, Codec::MessageSink &)
 {
     // A chunk at a time, from a file or a pipe alike.
     Files::InputFile file(path);
-    SourceDevice device(file);
-    Codec::ReadCellList(device);
+    Patterns::Decompressed text(file);
+    Codec::ReadCellList(text);
     return Codec::ReadResult::Loaded;
 }
 
@@ -154,12 +118,15 @@ const QList<Format> &Formats()
 {
     // The last row takes every input name that no other row claims, by its content.
     static const QList<Format> formats = QList<Format> {
-        { "image BMP", "bmp", ".bmp", ReadPicture, WritePicture },
-        { "liste de cellules", "txt", ".txt", ReadCellList, WriteCellList },
-        { "sauvegarde", "kox", ".kox", ReadSaveFile, WriteSaveFile },
+        { "image BMP", "bmp", ".bmp", ReadPicture, WritePicture, false,
+            "Une erreur est survenue lors du chargement de l'image. Image non chargée." },
+        { "liste de cellules", "txt", ".txt", ReadCellList, WriteCellList, false,
+            "Une erreur est survenue lors du chargement de la liste de cellules. Liste non "
+            "chargée." },
+        { "sauvegarde", "kox", ".kox", ReadSaveFile, WriteSaveFile, false, {} },
     } + PatternFormats()
         + QList<Format> { { "selon le contenu (sauvegarde ou motif)", "", "", ReadByContent,
-            nullptr, true } };
+            nullptr, true, {} } };
     return formats;
 }
 

@@ -41,6 +41,9 @@ struct Format
         const MdlGame::TerrainArray &terrain, const WriteOptions &options, MdlGame::ByteSink &out)>
         write;
     bool pattern = false; // takes --size and --at
+    // What a run-time error of read says before its cause, as the load command's general
+    // message says it of a save file; empty: that message, for a save file or by content.
+    QString loadFailure;
 };
 
 const QList<Format> &Formats();

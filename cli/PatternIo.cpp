@@ -18,7 +18,8 @@ Format Row(const char *name, const char *ending, Patterns::Format format)
         },
         [format](const MdlGame::TerrainArray &terrain, const WriteOptions &,
             MdlGame::ByteSink &out) { Patterns::Write(format, terrain, out); },
-        true };
+        true,
+        QStringLiteral("Une erreur est survenue lors du chargement du motif. Motif non chargé.") };
 }
 
 } // namespace

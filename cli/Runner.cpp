@@ -190,30 +190,48 @@ Options Parse(const QStringList &arguments)
     return options;
 }
 
-// The load command's general message, with the cause it does not show.
-bool LoadFailed(const MdlGame::RunTimeError &error)
+// Why the file itself could not be read, whatever it holds: no file, no right to it, a failed
+// read.
+bool IsFileError(MdlGame::ErrorCode code)
 {
+    using MdlGame::ErrorCode;
+    return code == ErrorCode::FileNotFound || code == ErrorCode::PermissionDenied
+        || code == ErrorCode::PathFileAccess || code == ErrorCode::PathNotFound
+        || code == ErrorCode::BadFileName || code == ErrorCode::DeviceIo;
+}
+
+// The file's own cause, else the load command's general message for what the file holds, with
+// the cause it does not show.
+bool LoadFailed(const QString &input, const Format &format, const MdlGame::RunTimeError &error)
+{
+    const QString cause = QString::fromStdString(error.Description());
+    if (IsFileError(error.Code())) {
+        Line(stderr, QStringLiteral("jeudelavie-cli: %1 : %2").arg(input, cause));
+        return false;
+    }
+    const QString general = format.loadFailure.isEmpty()
+        ? QStringLiteral("Une erreur est survenue lors du chargement de la sauvegarde. "
+                         "Sauvegarde non chargée.")
+        : format.loadFailure;
     Line(stderr,
-        QStringLiteral("Erreur: Une erreur est survenue lors du chargement de la sauvegarde. "
-                       "Sauvegarde non chargée. (erreur n°%1 : %2)")
-            .arg(error.Number())
-            .arg(QString::fromStdString(error.Description())));
+        QStringLiteral("Erreur: %1 (erreur n°%2 : %3)").arg(general).arg(error.Number()).arg(cause));
     return false;
 }
 
 bool Load(const QString &input, const ReadOptions &placement)
 {
     StderrSink sink;
+    const Format &format = InputFormat(input);
     try {
-        return InputFormat(input).read(input, placement, sink) == Codec::ReadResult::Loaded;
+        return format.read(input, placement, sink) == Codec::ReadResult::Loaded;
     } catch (const Patterns::PatternError &error) {
         Line(stderr, QStringLiteral("jeudelavie-cli: %1 : %2").arg(input, error.Message()));
         return false;
     } catch (const MdlGame::RunTimeError &error) {
-        return LoadFailed(error);
+        return LoadFailed(input, format, error);
     } catch (const std::bad_alloc &) {
         // A pipe that brings more than memory holds.
-        return LoadFailed(MdlGame::RunTimeError(MdlGame::ErrorCode::OutOfMemory));
+        return LoadFailed(input, format, MdlGame::RunTimeError(MdlGame::ErrorCode::OutOfMemory));
     }
 }
 

@@ -20,13 +20,20 @@ void LoadFile();
 bool CommandInProgress();
 
 // Loads the file at path (any folder) as LoadFile loads the file chosen in its dialog, by the
-// last three characters of its name, with the same messages. Returns false after a failure, a
-// cancel or a declined edit.
+// last three characters of its name once a final ".gz" is set aside, with the same messages; a
+// gzip file, whatever its name, is read decompressed. Returns false after a failure, a cancel
+// or a declined edit.
 bool LoadFileAt(const QString &path);
 
 enum class FileKind { Picture, CellList, SaveFile };
 // By the last three characters of the name, without regard to case: "bmp", "txt", any other.
 FileKind KindOfFile(const QString &fileName);
+// path without a final ".gz", in any case.
+QString WithoutGz(const QString &path);
+
+// Where a file comes from: the program's folder, through the load dialog, whose files are read
+// as they are; or outside (dropped, opened, named at start-up), where gzip is read decompressed.
+enum class FileOrigin { ProgramFolder, Outside };
 
 // Step 4 of the load, for every way a file comes in: reads the file at path as kind off the
 // user-interface thread into a terrain of its own (a progress box with "Annuler" after half a
@@ -34,7 +41,8 @@ FileKind KindOfFile(const QString &fileName);
 // place (partly read when the error came after the reader re-created it) and, for a picture or
 // a cell list, repaints. False, the terrain as it was and nothing shown, when the user
 // cancelled or declined the edit. Throws the reader's RunTimeError.
-bool ReadFileAt(const QString &path, FileKind kind);
+bool ReadFileAt(
+    const QString &path, FileKind kind, FileOrigin origin = FileOrigin::ProgramFolder);
 
 // After the terrain was replaced whole (a load, a random fill): maps the memory its first step
 // will write, off this thread, so that the step does not stall the windows doing it.

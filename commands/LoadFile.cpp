@@ -87,27 +87,43 @@ struct FileRead
     std::exception_ptr error;
 };
 
-void ReadOnWorker(FileKind kind, const QString &path, const StopFlag &stop, FileRead &read)
+void ReadOnWorker(
+    FileKind kind, const QString &path, FileOrigin origin, const StopFlag &stop, FileRead &read)
 {
     Codec::ReadInto into(read.terrain);
     try {
-        if (kind == FileKind::CellList) {
+        if (origin == FileOrigin::Outside) {
+            // From outside (dropped, opened, named on the command line) a file may come gzipped,
+            // as downloads often do: read decompressed a chunk at a time, a cell list streamed,
+            // a save file or a picture no further than its header allows.
+            Files::InputFile file(path, Files::Sources::RegularFiles);
+            MdlGame::StoppableSource stoppable(file, stop);
+            if (kind == FileKind::CellList) {
+                Patterns::Decompressed text(stoppable);
+                Codec::ReadCellList(text);
+            } else if (kind == FileKind::Picture) {
+                read.picture = Codec::DecodePicture(Patterns::ReadByHeader(stoppable,
+                    Codec::PictureHeadSize, Codec::PictureExtent, file.Size(),
+                    Codec::DecodableExtent));
+                Codec::ImportImage(read.picture);
+            } else {
+                CollectingSink sink(read.messages);
+                Codec::ReadSaveFile(Patterns::ReadByHeader(stoppable, Codec::SaveFileHeaderSize,
+                                        Codec::SaveFileExtent, file.Size()),
+                    sink);
+            }
+        } else if (kind == FileKind::CellList) {
             QFile file(path);
             Files::OpenForReading(file);
             Codec::ReadCellList(file);
         } else {
             // Copied, never mapped: a mapped file that another program cuts short faults
             // (SIGBUS) on the pages it lost. A file cut during the copy reads as a short one.
-            // A chunk at a time, so that "Annuler" ends even a long read.
+            // A chunk at a time, so that "Annuler" ends even a long read. The program's own
+            // files are read as they are, gzip or not: their readers refuse what they are not.
             Files::InputFile file(path, Files::Sources::RegularFiles);
             MdlGame::StoppableSource stoppable(file, stop);
-            QByteArray bytes = Files::ReadRest(stoppable, file.Size());
-            // A save file from outside (dropped, opened, named on the command line) may come
-            // gzipped, as downloads often do; the load dialog's .kox files keep their reader's
-            // checks and messages, compressed bytes included.
-            if (kind == FileKind::SaveFile
-                && !path.endsWith(QStringLiteral(".kox"), Qt::CaseInsensitive))
-                bytes = Patterns::GunzipIfCompressed(bytes);
+            const QByteArray bytes = Files::ReadRest(stoppable, file.Size());
             if (kind == FileKind::Picture) {
                 read.picture = Codec::DecodePicture(bytes);
                 Codec::ImportImage(read.picture);
@@ -148,6 +164,11 @@ void FinishLoad(bool failed)
 
 } // namespace
 
+QString WithoutGz(const QString &path)
+{
+    return path.endsWith(QLatin1StringView(".gz"), Qt::CaseInsensitive) ? path.chopped(3) : path;
+}
+
 FileKind KindOfFile(const QString &fileName)
 {
     const QString ending = fileName.right(3).toLower();
@@ -164,7 +185,7 @@ void PrepareFirstStep()
         [](const StopFlag &) { Terrain.MapNextPlane(); });
 }
 
-bool ReadFileAt(const QString &path, FileKind kind)
+bool ReadFileAt(const QString &path, FileKind kind, FileOrigin origin)
 {
     // The terrain shown stays whole until the new one is read; its plane of two generations back
     // only saves work at the next step, so it goes now, leaving room for the file and the new
@@ -174,7 +195,7 @@ bool ReadFileAt(const QString &path, FileKind kind)
         Pict().Release(); // what an earlier use might have left is not needed during the decoding
     FileRead read;
     const BackgroundTask task { QStringLiteral("Chargement en cours…"), true };
-    if (!RunInBackground(task, [&](const StopFlag &stop) { ReadOnWorker(kind, path, stop, read); }))
+    if (!RunInBackground(task, [&](const StopFlag &stop) { ReadOnWorker(kind, path, origin, stop, read); }))
         return false;
     // The old terrain is still the one shown: the state kept for undo is the one before the load.
     // Only a reading that re-created the terrain is an edit. One refused before that changed
@@ -248,7 +269,7 @@ bool LoadFileAt(const QString &path)
     CommandScope scope;
     bool failed = false;
     try {
-        if (!ReadFileAt(path, KindOfFile(path)))
+        if (!ReadFileAt(path, KindOfFile(WithoutGz(path)), FileOrigin::Outside))
             return false;
     } catch (...) {
         failed = true;

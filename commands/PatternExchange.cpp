@@ -245,7 +245,8 @@ bool OpenPatternFile(const QString &path)
 
 bool OpenFile(const QString &path)
 {
-    if (IsSpecifiedType(path))
+    // gzip is read decompressed whatever the name, so a final ".gz" says nothing of the format.
+    if (IsSpecifiedType(WithoutGz(path)))
         return LoadFileAt(path);
     if (!Patterns::FormatForFileName(path)) {
         // No ending tells: a save file by its signature, else a pattern by its first lines.

@@ -7,6 +7,7 @@
 #include "TerrainSize.h"
 #include "TextNumbers.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -154,20 +155,40 @@ private:
 
 } // namespace
 
-void ReadCellList(QIODevice &in)
+namespace {
+
+// read(data, size) gives up to size bytes, 0 at the end.
+template <typename Read> void ReadCellListBy(const Read &read)
 {
     ListBuilder builder;
     Tokenizer tokenizer(builder);
     std::array<char, ChunkSize> chunk;
     for (;;) {
-        const qint64 size = in.read(chunk.data(), ChunkSize);
-        if (size < 0)
-            throw RunTimeError(ErrorCode::DeviceIo);
+        const qint64 size = read(chunk.data(), ChunkSize);
         if (size == 0)
             break;
         tokenizer.Feed(chunk.data(), size);
     }
     tokenizer.End();
+}
+
+} // namespace
+
+void ReadCellList(QIODevice &in)
+{
+    ReadCellListBy([&in](char *data, qint64 size) {
+        const qint64 got = in.read(data, size);
+        if (got < 0)
+            throw RunTimeError(ErrorCode::DeviceIo);
+        return got;
+    });
+}
+
+void ReadCellList(MdlGame::ByteSource &in)
+{
+    ReadCellListBy([&in](char *data, qint64 size) {
+        return qint64(std::max<std::ptrdiff_t>(in.Read(data, std::ptrdiff_t(size)), 0));
+    });
 }
 
 void WriteCellList(const TerrainArray &terrain, MdlGame::ByteSink &out)

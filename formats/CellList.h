@@ -6,6 +6,7 @@
 // rounded to the nearest whole number, a half going to the even one.
 
 #include "ByteSink.h"
+#include "ByteSource.h"
 #include "Terrain.h"
 
 #include <QByteArray>
@@ -22,6 +23,9 @@ using MdlGame::TerrainArray;
 // terrain cannot be allocated, 9 for a cell outside the terrain (nothing written for it), 57 when
 // the device fails. Cells set before an error stay set.
 void ReadCellList(QIODevice &in);
+// The same from a source (a file, a pipe, a gzip stream), whose failed reads throw their own
+// errors.
+void ReadCellList(MdlGame::ByteSource &in);
 
 // "width,height" then one "x,y" line per live cell, rows from the top, each row from the left;
 // lines end in CR LF. Into a sink a chunk at a time, or as one array.

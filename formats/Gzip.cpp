@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -187,11 +188,11 @@ QByteArray Gunzip(QByteArrayView bytes, qsizetype limit)
 class Decompressed::Impl
 {
 public:
-    Impl(MdlGame::ByteSource &file, qsizetype limit)
+    explicit Impl(MdlGame::ByteSource &file)
         : head(file)
     {
         if (IsGzip(head.Head()))
-            gunzip = std::make_unique<GunzipSource>(head, limit);
+            gunzip = std::make_unique<GunzipSource>(head, std::numeric_limits<qsizetype>::max() - 1);
     }
     MdlGame::ByteSource &Source()
     {
@@ -202,8 +203,8 @@ public:
     std::unique_ptr<GunzipSource> gunzip;
 };
 
-Decompressed::Decompressed(MdlGame::ByteSource &file, qsizetype limit)
-    : impl_(std::make_unique<Impl>(file, limit))
+Decompressed::Decompressed(MdlGame::ByteSource &file)
+    : impl_(std::make_unique<Impl>(file))
 { }
 
 Decompressed::~Decompressed() = default;
@@ -228,9 +229,50 @@ bool Decompressed::Compressed() const
     return impl_->gunzip != nullptr;
 }
 
-QByteArray GunzipIfCompressed(QByteArrayView bytes, qsizetype limit)
+namespace {
+
+// Up to count more bytes of source onto bytes; false once the source has ended.
+bool ReadMore(MdlGame::ByteSource &source, QByteArray &bytes, qint64 count)
 {
-    return IsGzip(bytes) ? Gunzip(bytes, limit) : bytes.toByteArray();
+    while (count > 0) {
+        const qsizetype at = bytes.size();
+        const qsizetype want = qsizetype(std::min<qint64>(count, Chunk));
+        bytes.resize(at + want);
+        const std::ptrdiff_t got = source.Read(bytes.data() + at, want);
+        bytes.resize(at + qsizetype(got));
+        if (got <= 0)
+            return false;
+        count -= got;
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray ReadByHeader(MdlGame::ByteSource &file, qsizetype headBytes, ExtentOfHead extent,
+    qint64 knownSize, ExtentOfHead compressedExtent)
+{
+    Decompressed text(file);
+    QByteArray bytes;
+    ReadMore(text, bytes, headBytes);
+    const bool compressed = text.Compressed();
+    const Codec::ByteRange range
+        = (compressed && compressedExtent ? compressedExtent : extent)(bytes);
+    if (!compressed && knownSize >= 0 && knownSize < range.minimum)
+        return bytes;
+    // Room for a plain file at once: grown by doubling, the array would briefly need twice the
+    // file. Neither a pipe's length nor a compressed file's is known, and a header may lie.
+    const qint64 most = std::max<qint64>(range.maximum, bytes.size());
+    if (!compressed && knownSize >= 0 && std::min(knownSize, most) > bytes.size())
+        bytes.reserve(qsizetype(std::min(knownSize, most)));
+    if (!ReadMore(text, bytes, most - bytes.size()) || !compressed || most <= headBytes)
+        return bytes;
+    char beyond = 0;
+    if (text.Read(&beyond, 1) > 0)
+        Fail(QStringLiteral("le fichier décompressé dépasse les %1 octets que son en-tête annonce "
+                            ": refusé.")
+                 .arg(most));
+    return bytes;
 }
 
 class GzipSink::Impl

@@ -286,6 +286,24 @@ ByteRange PictureExtent(QByteArrayView head)
     }
 }
 
+ByteRange DecodableExtent(QByteArrayView head)
+{
+    const ByteRange extent = PictureExtent(head);
+    const ByteRange given { 0, head.size() };
+    if (extent.maximum <= head.size())
+        return extent;
+    // PictureExtent has read these fields: the head holds them.
+    const std::uint32_t infoSize = Le(head, 14, 4);
+    const std::int64_t width = infoSize == 12 ? Le(head, 18, 2) : std::int32_t(Le(head, 18, 4));
+    const std::int64_t height = infoSize == 12 ? Le(head, 20, 2) : std::int32_t(Le(head, 22, 4));
+    // As DecodePicture's allocation limit: no picture it decodes has more pixel data.
+    constexpr std::int64_t MostPixelBytes = std::int64_t(1024) << 20;
+    if (width > MaxDimension || std::abs(height) > MaxDimension
+        || extent.maximum - std::int64_t(Le(head, 10, 4)) > MostPixelBytes)
+        return given;
+    return extent;
+}
+
 QImage DecodePicture(QByteArrayView bytes)
 {
     const BmpLayout bmp = CheckedBmpLayout(bytes);

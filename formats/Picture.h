@@ -25,6 +25,11 @@ QImage DecodePicture(QByteArrayView bytes);
 // could hold, need nothing beyond the bytes given.
 ByteRange PictureExtent(QByteArrayView head);
 constexpr int PictureHeadSize = 54;
+// The same for a picture whose file length tells nothing (gzip): nothing beyond the head either
+// for one that DecodePicture or ImportImage would refuse by its size alone (a side beyond
+// MaxDimension, more pixel data than the decoder allocates), which would otherwise be expanded
+// as far as its header says.
+ByteRange DecodableExtent(QByteArrayView head);
 
 // ResizeTerrain to the image's size, then each cell's Current from its pixel's colour (never its
 // palette index). Throws MdlGame::RunTimeError for a null image or a size outside 1 to 32767

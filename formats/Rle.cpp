@@ -55,7 +55,9 @@ public:
         for (const char *c = word; *c; ++c)
             Expect(*c);
     }
-    std::int64_t Number()
+    // The value, held at most 1000000000 (beyond any dimension), and its digits as written,
+    // which a message quotes.
+    std::int64_t Number(QByteArrayView &digits)
     {
         SkipBlanks();
         const qsizetype start = pos_;
@@ -66,6 +68,7 @@ public:
         }
         if (pos_ == start)
             Refuse();
+        digits = line_.sliced(start, pos_ - start);
         return value;
     }
     QByteArrayView Rest() const { return line_.sliced(pos_).trimmed(); }
@@ -95,13 +98,21 @@ private:
     qsizetype pos_ = 0;
 };
 
-int BoxDimension(std::int64_t value, char name)
+int BoxDimension(HeaderScanner &scan, char name)
 {
-    if (value > MaxDimension)
+    QByteArrayView digits;
+    const std::int64_t value = scan.Number(digits);
+    if (value > MaxDimension) {
+        // The number as the file gives it, however long: only its first digits are quoted.
+        const QString shown = digits.size() <= QuotedLength
+            ? QString::fromLatin1(digits)
+            : QString::fromLatin1(digits.first(QuotedLength)) + QStringLiteral("… (%1 chiffres)")
+                                                                     .arg(digits.size());
         Fail(QStringLiteral("dimension %1 = %2 trop grande dans l'en-tête : au plus %3.")
                  .arg(QChar::fromLatin1(name))
-                 .arg(value)
+                 .arg(shown)
                  .arg(MaxDimension));
+    }
     return int(value);
 }
 
@@ -134,11 +145,11 @@ void ReadHeader(QByteArrayView line, qint64 lineNumber, Pattern &pattern)
     HeaderScanner scan(line, lineNumber);
     scan.Expect('x');
     scan.Expect('=');
-    pattern.box.width = BoxDimension(scan.Number(), 'x');
+    pattern.box.width = BoxDimension(scan, 'x');
     scan.Expect(',');
     scan.Expect('y');
     scan.Expect('=');
-    pattern.box.height = BoxDimension(scan.Number(), 'y');
+    pattern.box.height = BoxDimension(scan, 'y');
     if (scan.AtEnd())
         return;
     scan.Expect(',');

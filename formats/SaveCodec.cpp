@@ -406,6 +406,24 @@ void ReadCompressedBody(QByteArrayView bytes, MessageSink &sink)
     }
 }
 
+// The dimension stored at offset, the other one at otherOffset; out of range, the run-time
+// error names both as the header gives them.
+int HeaderDimension(QByteArrayView bytes, qsizetype offset, qsizetype otherOffset)
+{
+    const int value = Byte(bytes, offset) * 256 + Byte(bytes, offset + 1);
+    if (value >= 1 && value <= MaxDimension)
+        return value;
+    const int other = Byte(bytes, otherOffset) * 256 + Byte(bytes, otherOffset + 1);
+    const int dimX = offset < otherOffset ? value : other;
+    const int dimY = offset < otherOffset ? other : value;
+    throw RunTimeError(value > MaxDimension ? ErrorCode::Overflow : ErrorCode::SubscriptOutOfRange,
+        QStringLiteral("dimensions hors limites : de 1 à %1, l'en-tête donne %2 x %3")
+            .arg(MaxDimension)
+            .arg(dimX)
+            .arg(dimY)
+            .toStdString());
+}
+
 } // namespace
 
 ReaderMessage UnknownVersionMessage()
@@ -499,8 +517,8 @@ ReadResult ReadSaveFile(QByteArrayView bytes, MessageSink &sink)
             return ReadResult::Refused;
         }
     }
-    const int dimX = CheckedDimension(Byte(bytes, 8) * 256 + Byte(bytes, 9));
-    const int dimY = CheckedDimension(Byte(bytes, 10) * 256 + Byte(bytes, 11));
+    const int dimX = HeaderDimension(bytes, 8, 10);
+    const int dimY = HeaderDimension(bytes, 10, 8);
     const QByteArrayView body = bytes.sliced(HeaderSize);
     if (version == 1) {
         if (body.size() < qsizetype(dimY) * (RowBytes(dimX) + 1))

@@ -15,12 +15,29 @@ using namespace HostileFiles;
 
 namespace {
 
-QString General(int number, const QString &description)
+// The load command's general message, for what the file holds.
+QString General(int number, const QString &description, const QString &what = "de la sauvegarde. Sauvegarde non chargée.")
 {
-    return QStringLiteral("Erreur: Une erreur est survenue lors du chargement de la sauvegarde. "
-                          "Sauvegarde non chargée. (erreur n°%1 : %2)")
+    return QStringLiteral("Erreur: Une erreur est survenue lors du chargement %1 (erreur n°%2 : %3)")
+        .arg(what)
         .arg(number)
         .arg(description);
+}
+
+QString ListGeneral(int number, const QString &description)
+{
+    return General(number, description, "de la liste de cellules. Liste non chargée.");
+}
+
+QString PictureGeneral(int number, const QString &description)
+{
+    return General(number, description, "de l'image. Image non chargée.");
+}
+
+// A file that could not be read, whatever it holds.
+QString FileError(const QString &name, const QString &description)
+{
+    return QStringLiteral("jeudelavie-cli: %1 : %2").arg(name, description);
 }
 
 enum Setup {
@@ -64,10 +81,10 @@ private slots:
 
         const QStringList none;
         const QString pastEnd = General(62, "L'entrée dépasse la fin de fichier");
-        const QString overflow = General(6, "Dépassement de capacité");
-        const QString outside = General(9, "L'indice n'appartient pas à la sélection");
-        const QString notANumber = General(13, "Type incompatible");
-        const QString picture = General(481, "Image incorrecte");
+        const QString listOutside = ListGeneral(9, "L'indice n'appartient pas à la sélection");
+        const QString picture = PictureGeneral(481, "Image incorrecte");
+        const QString outsideLimits
+            = "dimensions hors limites : de 1 à 32767, l'en-tête donne %1";
         const QByteArray bmp = MonoBmp(3, 3);
         const QByteArray noBytes;
         const auto row = [](const char *name, Setup setup, const QString &file) -> QTestData & {
@@ -75,33 +92,40 @@ private slots:
         };
 
         row("empty save file", Bytes, "empty.kox") << noBytes << 1 << QStringList { pastEnd } << "";
-        row("empty list", Bytes, "empty.txt") << noBytes << 1 << QStringList { pastEnd } << "";
+        row("empty list", Bytes, "empty.txt")
+            << noBytes << 1 << QStringList { ListGeneral(62, "L'entrée dépasse la fin de fichier") }
+            << "";
         row("empty picture", Bytes, "empty.bmp") << noBytes << 1 << QStringList { picture } << "";
         row("save header alone", Bytes, "head.kox")
             << Header(1, 3, 3) << 1 << QStringList { pastEnd } << "";
         row("header alone claiming 32767 x 32767", Bytes, "big.kox")
             << Header(2, 32767, 32767) << 1 << QStringList { pastEnd } << "";
         row("width 0", Bytes, "zero.kox")
-            << Header(1, 0, 1) + QByteArray::fromHex("00FF") << 1 << QStringList { outside } << "";
+            << Header(1, 0, 1) + QByteArray::fromHex("00FF") << 1
+            << QStringList { General(9, outsideLimits.arg("0 x 1")) } << "";
         row("width 32767, every cell alive", Bytes, "wide.kox")
             << Header(1, 32767, 1) + QByteArray(4095, char(0xFF)) + QByteArray::fromHex("FEFE") << 0
             << none << "live=32767 generation=0";
         row("width 32768", Bytes, "w.kox")
-            << Header(1, 32768, 1) + QByteArray(4097, 0) << 1 << QStringList { overflow } << "";
+            << Header(1, 32768, 1) + QByteArray(4097, 0) << 1
+            << QStringList { General(6, outsideLimits.arg("32768 x 1")) } << "";
         row("height 65535", Bytes, "h.kox")
-            << Header(2, 1, 65535) << 1 << QStringList { overflow } << "";
+            << Header(2, 1, 65535) << 1
+            << QStringList { General(6, outsideLimits.arg("1 x 65535")) } << "";
         row("runs overshooting the row end", Bytes, "over.kox")
             << Header(2, 3, 2) + QByteArray::fromHex("E1F0") << 0 << none << "live=3 generation=0";
         row("list with a negative x", Bytes, "neg.txt")
-            << QByteArray("5,5\n-1,0\n") << 1 << QStringList { outside } << "";
+            << QByteArray("5,5\n-1,0\n") << 1 << QStringList { listOutside } << "";
         row("list with fractions", Bytes, "frac.txt")
             << QByteArray("5,5\n1.5,2.5\n3.49,0.51\n") << 0 << none << "live=2 generation=0";
         row("list with a huge width", Bytes, "huge.txt")
-            << QByteArray("1e10,5\n") << 1 << QStringList { overflow } << "";
+            << QByteArray("1e10,5\n") << 1
+            << QStringList { ListGeneral(6, "Dépassement de capacité") } << "";
         row("list with a huge y", Bytes, "huge.txt")
-            << QByteArray("5,5\n1,1e300\n") << 1 << QStringList { outside } << "";
+            << QByteArray("5,5\n1,1e300\n") << 1 << QStringList { listOutside } << "";
         row("list with a stray character", Bytes, "stray.txt")
-            << QByteArray("5,5\n1,1;\n") << 1 << QStringList { notANumber } << "";
+            << QByteArray("5,5\n1,1;\n") << 1
+            << QStringList { ListGeneral(13, "Type incompatible") } << "";
         row("BMP pixel offset past the end", Bytes, "lie.bmp")
             << WithLe32(bmp, 10, 0x7FFFFFF0) << 1 << QStringList { picture } << "";
         row("BMP claiming 30000 x 30000 pixels", Bytes, "lie.bmp")
@@ -117,23 +141,24 @@ private slots:
             << MonoBmpHead(32767, 32767) << 1
             << QStringList { General(7, "Mémoire insuffisante") } << "";
         row("BMP 32768 pixels wide, complete", Bytes, "wide.bmp")
-            << MonoBmp(32768, 1) << 1 << QStringList { overflow } << "";
+            << MonoBmp(32768, 1) << 1
+            << QStringList { PictureGeneral(6, "Dépassement de capacité") } << "";
         row("a directory named like a save", Directory, "dir.kox")
-            << noBytes << 1 << QStringList { General(75, "Erreur d'accès au chemin/fichier") }
-            << "";
+            << noBytes << 1
+            << QStringList { FileError("dir.kox", "Erreur d'accès au chemin/fichier") } << "";
         row("a dangling symbolic link", DanglingLink, "ghost.kox")
-            << noBytes << 1 << QStringList { General(53, "Fichier introuvable") } << "";
+            << noBytes << 1 << QStringList { FileError("ghost.kox", "Fichier introuvable") } << "";
         row("a link to /dev/zero named like a picture: refused, not read forever", LinkToZero,
             "zero.bmp")
-            << noBytes << 1 << QStringList { General(75, "Erreur d'accès au chemin/fichier") }
-            << "";
+            << noBytes << 1
+            << QStringList { FileError("zero.bmp", "Erreur d'accès au chemin/fichier") } << "";
         row("a terrain that cannot be allocated", AddressSpaceLimit, "huge.txt")
             << QByteArray("32767,32767\n") << 1
-            << QStringList { General(7, "Mémoire insuffisante") } << "";
+            << QStringList { ListGeneral(7, "Mémoire insuffisante") } << "";
         row("a save file through a pipe is read to its end", Pipe, "/dev/stdin")
             << Header(2, 3, 2) + QByteArray::fromHex("E1F0") << 0 << none << "live=3 generation=0";
         row("a FIFO nobody writes to: refused at once, not waited on", Fifo, "fifo.kox")
-            << noBytes << 1 << QStringList { General(75, "Tube sans écrivain") } << "";
+            << noBytes << 1 << QStringList { FileError("fifo.kox", "Tube sans écrivain") } << "";
         // Read only as far as their headers say: the holes are never read into memory.
         row("2 GiB of holes named like a picture", SparseHuge, "holes.bmp")
             << noBytes << 1 << QStringList { picture } << "";

@@ -33,6 +33,10 @@ const QString Usage
       "[--until-settled] [--population FILE.csv] [--threads N]";
 const QString GeneralError = "Erreur: Une erreur est survenue lors du chargement de la "
                              "sauvegarde. Sauvegarde non chargée. (erreur n°%1 : %2)";
+const QString PictureError = "Erreur: Une erreur est survenue lors du chargement de l'image. "
+                             "Image non chargée. (erreur n°%1 : %2)";
+const QString ListError = "Erreur: Une erreur est survenue lors du chargement de la liste de "
+                          "cellules. Liste non chargée. (erreur n°%1 : %2)";
 const QStringList Blinker { ".....", "..#..", "..#..", "..#..", "....." };
 const QStringList BlinkerTurned { ".....", ".....", ".###.", ".....", "....." };
 
@@ -116,16 +120,18 @@ private slots:
             << QStringList { GeneralError.arg(62).arg("L'entrée dépasse la fin de fichier") };
         QTest::newRow("width 40000")
             << "wide.kox" << QByteArray::fromHex("4B6F74726162 00 01 9C40 0001 02") << none << 1
-            << "" << QStringList { GeneralError.arg(6).arg("Dépassement de capacité") };
+            << ""
+            << QStringList { GeneralError.arg(6).arg(
+                   "dimensions hors limites : de 1 à 32767, l'en-tête donne 40000 x 1") };
         QTest::newRow("list naming a cell outside the terrain")
             << "outside.txt" << QByteArray("5,5\n1,1\n5,0\n") << none << 1 << ""
-            << QStringList { GeneralError.arg(9).arg("L'indice n'appartient pas à la sélection") };
+            << QStringList { ListError.arg(9).arg("L'indice n'appartient pas à la sélection") };
         QTest::newRow("save file named as a list")
             << "blinker.txt" << blinker << none << 1 << ""
-            << QStringList { GeneralError.arg(13).arg("Type incompatible") };
+            << QStringList { ListError.arg(13).arg("Type incompatible") };
         QTest::newRow("PNG named bmp")
             << "png.bmp" << SmallPng() << none << 1 << ""
-            << QStringList { GeneralError.arg(481).arg("Image incorrecte") };
+            << QStringList { PictureError.arg(481).arg("Image incorrecte") };
     }
     void load()
     {
@@ -176,7 +182,7 @@ private slots:
     {
         const Outcome outcome = Run({ "run", "absent.kox", "-o", "out.kox" });
         QCOMPARE(outcome.exitCode, 1);
-        QCOMPARE(outcome.err, QStringList { GeneralError.arg(53).arg("Fichier introuvable") });
+        QCOMPARE(outcome.err, QStringList { "jeudelavie-cli: absent.kox : Fichier introuvable" });
         QVERIFY(!QFile::exists(Path("out.kox")));
     }
 

@@ -1,7 +1,10 @@
 #include "CliFolder.h"
 #include "CodecTestSupport.h"
+#include "CellList.h"
 #include "Gzip.h"
 #include "PatternFormats.h"
+#include "Picture.h"
+#include "SaveCodec.h"
 
 #include <QTest>
 
@@ -16,6 +19,20 @@ const QByteArray GunRle = "#N Gosper glider gun\n"
                           "24bo$22bobo$12b2o6b2o12b2o$11bo3bo4b2o12b2o$2o8bo5bo3b2o$2o8bo3bob2o4b\n"
                           "obo$10bo5bo7bo$11bo3bo$12b2o!\n";
 const QStringList Glider { ".#.", "..#", "###" };
+
+const QByteArray GliderList = "3,3\n1,0\n2,1\n0,2\n1,2\n2,2\n";
+
+QByteArray SaveFileOf(const QStringList &rows)
+{
+    SetTerrain(rows);
+    return Codec::WriteSaveFile(MdlGame::Terrain, 1);
+}
+
+QByteArray BmpOf(const QStringList &rows)
+{
+    SetTerrain(rows);
+    return Codec::EncodeBmp(Codec::ExportImage(MdlGame::Terrain));
+}
 
 // The terrain an output file describes: save files through the codec, patterns through their
 // reader, placed at the origin of a terrain of their own box (RLE and plaintext keep the size).
@@ -87,6 +104,25 @@ private slots:
         QTest::newRow("a name that tells nothing: RLE by its content")
             << "glider-download" << GliderRle << none << "out.kox" << "live=5 generation=0"
             << Glider;
+        // gzip is read decompressed whatever the name says.
+        QTest::newRow("gzip cell list named .txt")
+            << "glider.txt" << Patterns::Gzip(GliderList) << none << "out.kox"
+            << "live=5 generation=0" << Glider;
+        QTest::newRow("gzip cell list named .txt.gz")
+            << "glider.txt.gz" << Patterns::Gzip(GliderList) << none << "out.kox"
+            << "live=5 generation=0" << Glider;
+        QTest::newRow("gzip picture named .bmp")
+            << "glider.bmp" << Patterns::Gzip(BmpOf(Glider)) << none << "out.kox"
+            << "live=5 generation=0" << Glider;
+        QTest::newRow("gzip picture named .BMP.GZ")
+            << "glider.BMP.GZ" << Patterns::Gzip(BmpOf(Glider)) << none << "out.kox"
+            << "live=5 generation=0" << Glider;
+        QTest::newRow("gzip save file named .kox")
+            << "glider.kox" << Patterns::Gzip(SaveFileOf(Glider)) << none << "out.kox"
+            << "live=5 generation=0" << Glider;
+        QTest::newRow("gzip save file under a name that tells nothing")
+            << "glider-download" << Patterns::Gzip(SaveFileOf(Glider)) << none << "out.kox"
+            << "live=5 generation=0" << Glider;
         QTest::newRow("Gosper gun after 30 steps has made its first glider")
             << "gun.rle" << GunRle << QStringList { "--size", "40x20", "--at", "0,0", "-n", "30" }
             << "gun.rle"
@@ -123,6 +159,31 @@ private slots:
         QCOMPARE(TerrainOf("back.kox", Contents("back.kox")), original);
     }
 
+    // Whatever the runner writes, it reads back: compressed or not, in every format that keeps
+    // the terrain's size.
+    void writtenFilesReadBack_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QStringList>("options");
+        for (const char *output : { "out.kox", "out.kox.gz", "out.rle.gz", "out.cells.gz",
+                 "out.txt", "out.txt.gz", "out.bmp", "out.bmp.gz" })
+            QTest::newRow(output) << output << QStringList();
+        QTest::newRow("out.kox.gz --plain") << "out.kox.gz" << QStringList { "--plain" };
+    }
+    void writtenFilesReadBack()
+    {
+        QFETCH(QString, output);
+        QFETCH(QStringList, options);
+        SetTerrain(RandomRows(90, 40, 11));
+        const QStringList original = Rows();
+        Write("soup.kox", Codec::WriteSaveFile(MdlGame::Terrain, 2));
+        QCOMPARE(Run(QStringList { "run", "soup.kox", "-o", output } + options).exitCode, 0);
+        const Outcome back = Run({ "run", output, "-o", "back.kox" });
+        QCOMPARE(back.err, QStringList());
+        QCOMPARE(back.exitCode, 0);
+        QCOMPARE(TerrainOf("back.kox", Contents("back.kox")), original);
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QString>("input");
@@ -154,10 +215,43 @@ private slots:
         QTest::newRow("Life 1.06 without its header")
             << "bad.lif" << QByteArray("0 0\n") << none << 1
             << "jeudelavie-cli: bad.lif : Life 1.06 : la première ligne doit être « #Life 1.06 ».";
+        // A missing file is not a save file, nor is a refused pattern, picture or list.
         QTest::newRow("missing pattern file")
-            << "" << QByteArray() << none << 1
+            << "" << QByteArray() << none << 1 << "jeudelavie-cli: absent.rle : Fichier introuvable";
+        QTest::newRow("picture cut short")
+            << "cut.bmp" << BmpOf(Glider).chopped(1) << none << 1
+            << "Erreur: Une erreur est survenue lors du chargement de l'image. Image non chargée. "
+               "(erreur n°481 : Image incorrecte)";
+        QTest::newRow("cell list with a word")
+            << "words.txt" << QByteArray("3,3\nun,deux\n") << none << 1
+            << "Erreur: Une erreur est survenue lors du chargement de la liste de cellules. Liste "
+               "non chargée. (erreur n°13 : Type incompatible)";
+        // Messages name what the file holds.
+        QTest::newRow("RLE dimension of twenty digits")
+            << "big.rle" << QByteArray("x = 99999999999999999999, y = 3\n3o!\n") << none << 1
+            << "jeudelavie-cli: big.rle : RLE : dimension x = 99999999999999999999 trop grande "
+               "dans l'en-tête : au plus 32767.";
+        QTest::newRow("save file of width 0")
+            << "flat.kox" << QByteArray::fromHex("4B6F74726162 00 01 0000 0003 DC 00FF 00FF 00FF")
+            << none << 1
             << "Erreur: Une erreur est survenue lors du chargement de la sauvegarde. Sauvegarde "
-               "non chargée. (erreur n°53 : Fichier introuvable)";
+               "non chargée. (erreur n°9 : dimensions hors limites : de 1 à 32767, l'en-tête "
+               "donne 0 x 3)";
+        // gzip: bounded by what the reader takes, and its damage named as such.
+        QTest::newRow("gzip save file expanding past its header")
+            << "long.kox" << Patterns::Gzip(SaveFileOf(Glider) + QByteArray(1000, '\0')) << none
+            << 1
+            << "jeudelavie-cli: long.kox : gzip : le fichier décompressé dépasse les 19 octets que "
+               "son en-tête annonce : refusé.";
+        QTest::newRow("gzip picture expanding past its header")
+            << "long.bmp" << Patterns::Gzip(BmpOf(Glider) + QByteArray(1000, '\0')) << none << 1
+            << QStringLiteral("jeudelavie-cli: long.bmp : gzip : le fichier décompressé dépasse "
+                              "les %1 octets que son en-tête annonce : refusé.")
+                   .arg(BmpOf(Glider).size());
+        QTest::newRow("gzip cell list cut short")
+            << "glider.txt" << Patterns::Gzip(GliderList).chopped(9) << none << 1
+            << "jeudelavie-cli: glider.txt : gzip : fichier compressé tronqué : il se termine "
+               "avant la fin des données.";
         QTest::newRow("--size 0x5")
             << "glider.rle" << GliderRle << QStringList { "--size", "0x5" } << 2
             << "jeudelavie-cli: taille incorrecte : 0x5 (attendu WxH, "

@@ -5,6 +5,7 @@
 #include "Gzip.h"
 #include "PatternExchange.h"
 #include "PatternFormats.h"
+#include "Picture.h"
 #include "SaveCodec.h"
 #include "TestSoup.h"
 
@@ -162,6 +163,25 @@ private slots:
         QTest::newRow("save file by its ending, loaded as the load command does")
             << "g.kox" << Codec::WriteSaveFile(MakeTerrain({ "##", ".#" }), 1) << "2x2"
             << "0,0 1,0 1,1" << "" << 42;
+        // gzip from outside is read decompressed whatever the name, as the program's own
+        // files load: the generation goes on.
+        const MdlGame::TerrainArray corner = MakeTerrain({ "##", ".#" });
+        const QByteArray list = "2,2\n0,0\n1,0\n1,1\n";
+        const QByteArray picture = Codec::EncodeBmp(Codec::ExportImage(corner));
+        QTest::newRow("gzip cell list named .txt")
+            << "corner.txt" << Patterns::Gzip(list) << "2x2" << "0,0 1,0 1,1" << "" << 42;
+        QTest::newRow("gzip cell list named .TXT.GZ")
+            << "corner.TXT.GZ" << Patterns::Gzip(list) << "2x2" << "0,0 1,0 1,1" << "" << 42;
+        QTest::newRow("gzip picture named .bmp")
+            << "corner.bmp" << Patterns::Gzip(picture) << "2x2" << "0,0 1,0 1,1" << "" << 42;
+        QTest::newRow("gzip picture named .bmp.gz")
+            << "corner.bmp.gz" << Patterns::Gzip(picture) << "2x2" << "0,0 1,0 1,1" << "" << 42;
+        QTest::newRow("gzip save file named .kox")
+            << "corner.kox" << Patterns::Gzip(Codec::WriteSaveFile(corner, 2)) << "2x2"
+            << "0,0 1,0 1,1" << "" << 42;
+        QTest::newRow("gzip picture expanding past its header: refused, nothing changes")
+            << "long.bmp" << Patterns::Gzip(picture + QByteArray(100, '\0')) << "5x3" << before
+            << "Une erreur est survenue lors du chargement de la sauvegarde." << 42;
         QTest::newRow("no reader claims it: refused, nothing changes")
             << "notes.xyz" << QByteArray("hello\n") << "5x3" << before
             << "Le fichier « notes.xyz » n'a pas été chargé : format de fichier non reconnu" << 42;

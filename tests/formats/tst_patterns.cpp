@@ -1,4 +1,7 @@
+#include "Collect.h"
 #include "Gzip.h"
+#include "Picture.h"
+#include "SaveCodec.h"
 #include "PatternFormats.h"
 
 #include <QTest>
@@ -64,10 +67,17 @@ public:
     Trickle(const QByteArray &bytes, std::ptrdiff_t chunk)
         : view_(std::string_view(bytes.constData(), std::size_t(bytes.size())), chunk)
     { }
-    std::ptrdiff_t Read(char *data, std::ptrdiff_t size) override { return view_.Read(data, size); }
+    std::ptrdiff_t Read(char *data, std::ptrdiff_t size) override
+    {
+        const std::ptrdiff_t got = view_.Read(data, size);
+        read_ += got;
+        return got;
+    }
+    qint64 BytesRead() const { return read_; }
 
 private:
     MdlGame::ViewSource view_;
+    qint64 read_ = 0;
 };
 
 // head, then filler up to total bytes, made as they are read; counts what was read.
@@ -312,7 +322,10 @@ private slots:
             "plan borné « P32768,10 » invalide");
         rle("RLE box too wide", "x = 40000, y = 3\n3o!", "dimension x = 40000 trop grande");
         rle("RLE box too high, huge number", "x = 3, y = 99999999999999999999\n3o!",
-            "dimension y = 1000000000 trop grande");
+            "dimension y = 99999999999999999999 trop grande");
+        QTest::newRow("RLE box of a number too long to quote")
+            << Format::Rle << "x = " + QByteArray(70, '7') + ", y = 3\n3o!" << box << centred
+            << "dimension x = " + QString(60, u'7') + "… (70 chiffres) trop grande";
         rle("RLE run count 0", "x = 3, y = 3\n0o!",
             "nombre de répétitions « 0 » invalide à la ligne 2");
         rle("RLE run count too large", "x = 3, y = 3\no$\n40000b!",
@@ -754,6 +767,149 @@ private slots:
         }
         QCOMPARE(message, QStringLiteral("gzip : le fichier décompressé dépasse 1 Mo : refusé."));
         QCOMPARE(Gunzip(Gzip(QByteArray(1 << 20, 'o')), 1 << 20), QByteArray(1 << 20, 'o'));
+    }
+
+    // No cap on a gzip pattern's expanded length: past what any fixed cap would take, the
+    // reader's own limits hold, a chunk at a time.
+    void gzipPatternLongerThanAnyCap()
+    {
+        const QByteArray file = Codec::Collect([](MdlGame::ByteSink &sink) {
+            GzipSink gzip(sink);
+            Codec::Put(gzip, "x = 2, y = 1\n2o!\n");
+            const QByteArray blanks(1 << 20, '\n');
+            for (int i = 0; i < 300; ++i)
+                Codec::Put(gzip, blanks);
+            gzip.Finish();
+        });
+        const Pattern pattern = ReadPatternFile("long.rle.gz", file);
+        QCOMPARE(pattern.box.width, 2);
+        QCOMPARE(pattern.box.height, 1);
+        QCOMPARE(LiveCells(Place(pattern)), LiveCells(Place(ReadRle("x = 2, y = 1\n2o!"))));
+    }
+
+    void readByHeader_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<qint64>("knownSize");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<QString>("message");
+        // A plain 3 x 3 save file: 13 bytes of header, three records of one byte and a check.
+        const QByteArray save = QByteArray::fromHex("4B6F74726162 00 01 0003 0003 DF")
+            + QByteArray::fromHex("00FF 40BF 00FF");
+        const QByteArray foreign = QByteArray("Kotrab\0\x07", 8) + QByteArray(1000, 'z');
+        QTest::newRow("plain, to the header's length")
+            << save + "trailing" << qint64(-1) << save << QString();
+        QTest::newRow("plain, shorter than the header asks: the head alone")
+            << save.left(15) << qint64(15) << save.left(13) << QString();
+        QTest::newRow("gzip, decompressed") << Gzip(save) << qint64(-1) << save << QString();
+        QTest::newRow("gzip in two members") << Gzip(save.left(5)) + Gzip(save.sliced(5))
+                                             << qint64(-1) << save << QString();
+        QTest::newRow("gzip shorter than its header asks, for its reader to refuse")
+            << Gzip(save.left(16)) << qint64(-1) << save.left(16) << QString();
+        QTest::newRow("gzip of a head that allows nothing more: the head, for its reader")
+            << Gzip(foreign) << qint64(-1) << foreign.left(13) << QString();
+        QTest::newRow("gzip expanding past its header")
+            << Gzip(save + "x") << qint64(-1) << QByteArray()
+            << "gzip : le fichier décompressé dépasse les 19 octets que son en-tête annonce : "
+               "refusé.";
+        QTest::newRow("gzip damaged within the header's length")
+            << Gzip(save).left(20) << qint64(-1) << QByteArray()
+            << "gzip : fichier compressé tronqué";
+    }
+    void readByHeader()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(qint64, knownSize);
+        QFETCH(QByteArray, expected);
+        QFETCH(QString, message);
+        Trickle source(file, 7);
+        try {
+            const QByteArray bytes = ReadByHeader(
+                source, Codec::SaveFileHeaderSize, Codec::SaveFileExtent, knownSize);
+            QVERIFY2(message.isEmpty(), qPrintable(message));
+            QCOMPARE(bytes, expected);
+        } catch (const PatternError &error) {
+            QVERIFY2(!message.isEmpty() && error.Message().startsWith(message),
+                qPrintable(error.Message()));
+        }
+    }
+
+    // Zeros after a save header expand without end: refused once past what the header allows,
+    // having read no more of the compressed file than that.
+    void gzipPastItsHeaderRefusedEarly()
+    {
+        const QByteArray bomb = Codec::Collect([](MdlGame::ByteSink &sink) {
+            GzipSink gzip(sink);
+            Codec::Put(gzip, QByteArray::fromHex("4B6F74726162 00 01 0003 0003 DF"));
+            const QByteArray zeros(1 << 20, '\0');
+            for (int i = 0; i < 300; ++i)
+                Codec::Put(gzip, zeros);
+            gzip.Finish();
+        });
+        QVERIFY(bomb.size() > 250'000);
+        Trickle source(bomb, 1 << 16);
+        QVERIFY_THROWS_EXCEPTION(PatternError,
+            ReadByHeader(source, Codec::SaveFileHeaderSize, Codec::SaveFileExtent));
+        // The two bytes that tell gzip, then one chunk.
+        QVERIFY2(source.BytesRead() <= 2 + (1 << 16), qPrintable(QString::number(source.BytesRead())));
+    }
+
+    // A BMP header asking for more than the decoder ever takes: a gzip file behind it gives its
+    // head alone, refused by the reader, rather than expanding as far as the header says.
+    void gzipPictureBeyondTheDecoder_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("bitsPerPixel");
+        QTest::addColumn<bool>("headOnly");
+        QTest::newRow("1 bit, 32767 x 32767: expanded") << 32767 << 32767 << 1 << false;
+        QTest::newRow("24 bits, 30000 x 30000: beyond the decoder")
+            << 30000 << 30000 << 24 << true;
+        QTest::newRow("1 bit, 32768 wide: beyond the terrain") << 32768 << 8 << 1 << true;
+        QTest::newRow("1 bit, 32768 high, stored from the top: beyond the terrain")
+            << 8 << -32768 << 1 << true;
+    }
+    void gzipPictureBeyondTheDecoder()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, bitsPerPixel);
+        QFETCH(bool, headOnly);
+        QByteArray header = Codec::EncodeBmp(Codec::ExportImage(TerrainArray(3, 3)));
+        const auto setLe = [&header](int offset, std::uint32_t value, int size) {
+            for (int i = 0; i < size; ++i)
+                header[offset + i] = char((value >> (8 * i)) & 0xFF);
+        };
+        setLe(18, std::uint32_t(width), 4);
+        setLe(22, std::uint32_t(height), 4);
+        setLe(28, std::uint32_t(bitsPerPixel), 2);
+        header.truncate(62); // the pixels' offset, past the two colours
+        // 200 MiB of zeros behind the header: more than the 1-bit picture needs, less than the
+        // others.
+        const QByteArray file = Codec::Collect([&header](MdlGame::ByteSink &sink) {
+            GzipSink gzip(sink);
+            Codec::Put(gzip, header);
+            const QByteArray zeros(1 << 20, '\0');
+            for (int i = 0; i < 200; ++i)
+                Codec::Put(gzip, zeros);
+            gzip.Finish();
+        });
+        Trickle source(file, 1 << 16);
+        try {
+            const QByteArray bytes = ReadByHeader(source, Codec::PictureHeadSize,
+                Codec::PictureExtent, -1, Codec::DecodableExtent);
+            QVERIFY(headOnly);
+            QCOMPARE(bytes.size(), qsizetype(Codec::PictureHeadSize));
+            QVERIFY2(source.BytesRead() <= 2 + (1 << 16),
+                qPrintable(QString::number(source.BytesRead())));
+        } catch (const PatternError &error) {
+            // Expanded as far as its header allows: 134 MB of rows of 4096 bytes.
+            QVERIFY2(!headOnly, qPrintable(error.Message()));
+            QCOMPARE(error.Message(),
+                QStringLiteral("gzip : le fichier décompressé dépasse les %1 octets que son "
+                               "en-tête annonce : refusé.")
+                    .arg(62 + qint64(4096) * 32767));
+        }
     }
 };
 

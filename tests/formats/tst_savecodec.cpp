@@ -263,19 +263,34 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<int>("number");
-        QTest::newRow("width 0") << Hex("4B6F74726162 00 01 0000 0003 DC | 00 FF 00 FF") << 9;
-        QTest::newRow("height 0") << Hex("4B6F74726162 00 01 0003 0000 DC | 00 FF") << 9;
-        QTest::newRow("width 32768") << Hex("4B6F74726162 00 01 8000 0001 5E") << 6;
-        QTest::newRow("width 40000") << Hex("4B6F74726162 00 01 9C40 0001 02") << 6;
-        QTest::newRow("height 65535") << Hex("4B6F74726162 00 01 0001 FFFF DE") << 6;
+        QTest::addColumn<QString>("description");
+        const QString outside = "dimensions hors limites : de 1 à 32767, l'en-tête donne %1";
+        QTest::newRow("width 0") << Hex("4B6F74726162 00 01 0000 0003 DC | 00 FF 00 FF") << 9
+                                 << outside.arg("0 x 3");
+        QTest::newRow("height 0") << Hex("4B6F74726162 00 01 0003 0000 DC | 00 FF") << 9
+                                  << outside.arg("3 x 0");
+        QTest::newRow("width 32768") << Hex("4B6F74726162 00 01 8000 0001 5E") << 6
+                                     << outside.arg("32768 x 1");
+        QTest::newRow("width 40000") << Hex("4B6F74726162 00 01 9C40 0001 02") << 6
+                                     << outside.arg("40000 x 1");
+        QTest::newRow("height 65535") << Hex("4B6F74726162 00 01 0001 FFFF DE") << 6
+                                      << outside.arg("1 x 65535");
     }
     void badDimensions()
     {
         QFETCH(QByteArray, file);
         QFETCH(int, number);
+        QFETCH(QString, description);
         SetTerrain(Previous);
         RecordingSink sink;
-        QCOMPARE(ErrorNumber(file, sink), number);
+        try {
+            Codec::ReadSaveFile(file, sink);
+            QFAIL("the file was read");
+        } catch (const MdlGame::RunTimeError &error) {
+            QCOMPARE(error.Number(), number);
+            // What the header holds, not a cell position's error.
+            QCOMPARE(QString::fromStdString(error.Description()), description);
+        }
         QCOMPARE(sink.Texts(), QStringList());
         QCOMPARE(Rows(), Previous);
     }
