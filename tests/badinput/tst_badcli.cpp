@@ -139,7 +139,7 @@ private slots:
         row("a valid 32767 x 32767 1-bit BMP without the memory to decode it", SparseLimited,
             "big.bmp")
             << MonoBmpHead(32767, 32767) << 1
-            << QStringList { General(7, "Mémoire insuffisante") } << "";
+            << QStringList { PictureGeneral(7, "Mémoire insuffisante") } << "";
         row("BMP 32768 pixels wide, complete", Bytes, "wide.bmp")
             << MonoBmp(32768, 1) << 1
             << QStringList { PictureGeneral(6, "Dépassement de capacité") } << "";
