@@ -50,6 +50,8 @@ public:
 
     std::ptrdiff_t Read(char *data, std::ptrdiff_t size) override
     {
+        if (!damage_.isEmpty())
+            Fail(damage_);
         while (!ended_) {
             if (stream_.avail_in == 0 && !inEnded_)
                 Refill();
@@ -65,11 +67,17 @@ public:
                          .arg(limit_ >> 20));
             if (status == Z_STREAM_END)
                 ended_ = !NextMember();
-            else if (status == Z_NEED_DICT || status == Z_DATA_ERROR)
-                Fail(QStringLiteral("données compressées abîmées%1.")
-                         .arg(stream_.msg
-                                 ? QStringLiteral(" (%1)").arg(QLatin1StringView(stream_.msg))
-                                 : QString()));
+            else if (status == Z_NEED_DICT || status == Z_DATA_ERROR) {
+                damage_ = QStringLiteral("données compressées abîmées%1.")
+                              .arg(stream_.msg ? QStringLiteral(" (%1)").arg(
+                                                     QLatin1StringView(stream_.msg))
+                                               : QString());
+                // What came out before the damage is handed on first: the reader then meets
+                // the same bytes however the input arrived, whole or a few bytes at a time.
+                if (got == 0)
+                    Fail(damage_);
+                return got;
+            }
             else if (status == Z_MEM_ERROR)
                 throw std::bad_alloc();
             else if (got == 0 && stream_.avail_in == 0 && inEnded_)
@@ -89,6 +97,7 @@ public:
         stream_.avail_in = 0;
         inEnded_ = ended_ = false;
         produced_ = 0;
+        damage_.clear();
     }
 
 private:
@@ -130,6 +139,7 @@ private:
     bool inEnded_ = false;
     bool ended_ = false;
     qsizetype produced_ = 0;
+    QString damage_;
 };
 
 // The first bytes, read to tell gzip, then the rest of the file.
