@@ -180,6 +180,8 @@ public:
 private:
     // One step's fixed inputs and its pieces, row by row and tile by tile.
     struct StepPass;
+    // One random fill's phases into the spare plane, and what they hand on to each other.
+    struct ScanOrderFill;
 
     std::size_t Index(int x, int wy) const
     {
