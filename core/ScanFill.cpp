@@ -122,6 +122,8 @@ void SortPositions(std::vector<std::uint32_t> &values, std::vector<std::uint32_t
     }
 }
 
+constexpr int Batch = 1024; // starts drawn at a time by a worker
+
 std::uint64_t Columns(int dimX, int k)
 {
     const int n = dimX - 64 * k;
@@ -154,13 +156,267 @@ void TerrainArray::PlaceInScanOrder(
     CommitSpare();
 }
 
+// The placements of one fill into the spare plane, phase after phase. The terrain is cut into
+// bands, its word-rows, each placed on its own by one worker at a time.
+struct TerrainArray::ScanOrderFill
+{
+    // Placements first .. end - 1, cut into stretches: more of them than workers, so that a
+    // worker kept off its core by other work does not hold up the others.
+    struct Round
+    {
+        std::int64_t first, end;
+        int stretches;
+        std::int64_t Stretch(int part) const { return first + (end - first) * part / stretches; }
+    };
+
+    TerrainArray &terrain;
+    const FillDraws &draws;
+    const SpareFill &how;
+    const int spare, bands, workers;
+    const std::size_t bandCount;
+    // The first start of each cell is a bit here, until its band is placed and written back.
+    std::uint64_t *const scratch;
+    // Per band, the starts of its cells after their first, as positions in the band (row times
+    // DimX plus column).
+    std::vector<std::vector<std::uint32_t>> extra;
+    // The round's starts as keys (column times 64 plus row in the band), sorted by band;
+    // count[stretch * (bands + 1) + wy]: the stretch's starts in band wy, then where they go.
+    std::vector<std::uint32_t> keys;
+    std::vector<std::int64_t> count, bandStart;
+    // Per band, once placed on its own: how many placements go on past its end (out), how many
+    // of its cells stay dead (room), its change in live cells (delta).
+    std::vector<std::int64_t> out, room, delta;
+    // Per worker: a band's live cells and its start cells, as rows of bits.
+    std::vector<Rows> alive, starts;
+    std::vector<std::vector<std::uint32_t>> positions;
+
+    ScanOrderFill(TerrainArray &t, const FillDraws &d, const SpareFill &h)
+        : terrain(t)
+        , draws(d)
+        , how(h)
+        , spare(t.current_ ^ 1)
+        , bands(t.wordRows_)
+        , workers(std::clamp(h.threads, 1, std::min(256, bands)))
+        , bandCount(std::size_t(bands))
+        , scratch(t.plane_[spare])
+        , extra(bandCount)
+    { }
+
+    bool Stopped() const { return how.stop && how.stop->load(); }
+    // The cell after the start cell: the start's row ends before the last column, except on a
+    // terrain one column wide.
+    void RowsOf(std::int64_t first, int n, std::uint32_t *rows) const
+    {
+        draws.Starts(true, first, n, terrain.dimX_ == 1 ? 1 : 0, rows);
+    }
+
+    bool DrawStarts(std::int64_t placements);
+    void CountByBand(const Round &round);
+    void SortByBand(const Round &round);
+    void SetStarts(int wy, bool firstRound, double extraPerCell);
+    void PlaceBands();
+    void PlaceBand(int worker, int wy);
+    void CarryOver();
+};
+
+// The start cells, counted per cell: one bit in the spare plane (which the next two steps
+// rewrite anyway) for the first start of a cell, a list per band for the others. The placements
+// are taken a round at a time: each worker draws a stretch of the round's and sorts them by band
+// (a count per band, then the starts written band after band), then each band's starts are set
+// by one worker, within a band's bits, which stay in its cache. False when stopped.
+bool TerrainArray::ScanOrderFill::DrawStarts(std::int64_t placements)
+{
+    const double perCell = double(placements) / double(terrain.CellCount());
+    const double extraPerCell = std::max(0.0, perCell - (1.0 - std::exp(-perCell)));
+    const std::int64_t roundSize = std::clamp<std::int64_t>(how.round, 1, placements);
+    keys.assign(std::size_t(roundSize), 0);
+    const int stretches = int(std::min<std::int64_t>(4 * workers, roundSize));
+    count.assign(std::size_t(stretches) * (bandCount + 1), 0);
+    bandStart.assign(bandCount + 1, 0);
+    for (std::int64_t k0 = 0; k0 < placements; k0 += roundSize) {
+        if (Stopped())
+            return false;
+        const Round round { k0, std::min(placements, k0 + roundSize), stretches };
+        CountByBand(round);
+        SortByBand(round);
+        ParallelFor(workers, bands, [&](int, int wy) { SetStarts(wy, k0 == 0, extraPerCell); });
+    }
+    std::vector<std::uint32_t>().swap(keys);
+    return !Stopped();
+}
+
+// Each stretch's starts per band, then where they go in `keys`: band after band, and within a
+// band stretch after stretch.
+void TerrainArray::ScanOrderFill::CountByBand(const Round &round)
+{
+    ParallelFor(workers, round.stretches, [&](int, int part) {
+        std::int64_t *const mine = count.data() + std::size_t(part) * (bandCount + 1);
+        std::fill(mine, mine + bandCount + 1, 0);
+        std::uint32_t rows[Batch];
+        for (std::int64_t b = round.Stretch(part); b < round.Stretch(part + 1); b += Batch) {
+            const int n = int(std::min<std::int64_t>(Batch, round.Stretch(part + 1) - b));
+            RowsOf(b, n, rows);
+            for (int i = 0; i < n; ++i)
+                ++mine[rows[i] >> 6];
+        }
+    });
+    const std::size_t stretchCount = std::size_t(round.stretches);
+    std::int64_t at = 0;
+    for (std::size_t wy = 0; wy < bandCount; ++wy) {
+        bandStart[wy] = at;
+        for (std::size_t w = 0; w < stretchCount; ++w) {
+            std::int64_t &c = count[w * (bandCount + 1) + wy];
+            const std::int64_t n = c;
+            c = at;
+            at += n;
+        }
+    }
+    bandStart[bandCount] = at;
+}
+
+// The round's starts drawn again, each written as a key where CountByBand said.
+void TerrainArray::ScanOrderFill::SortByBand(const Round &round)
+{
+    ParallelFor(workers, round.stretches, [&](int, int part) {
+        std::int64_t *const next = count.data() + std::size_t(part) * (bandCount + 1);
+        std::uint32_t rows[Batch], columns[Batch] = {};
+        for (std::int64_t b = round.Stretch(part); b < round.Stretch(part + 1); b += Batch) {
+            const int n = int(std::min<std::int64_t>(Batch, round.Stretch(part + 1) - b));
+            RowsOf(b, n, rows);
+            if (terrain.dimX_ > 1)
+                draws.Starts(false, b, n, 1, columns);
+            for (int i = 0; i < n; ++i) {
+                const std::uint32_t y = rows[i];
+                keys[std::size_t(next[y >> 6]++)] = columns[i] << 6 | (y & 63);
+            }
+        }
+    });
+}
+
+// Band wy's starts of the round: a bit for a cell's first, a position in its list for the
+// others. The first round clears the band's bits and makes room for its list.
+void TerrainArray::ScanOrderFill::SetStarts(int wy, bool firstRound, double extraPerCell)
+{
+    std::vector<std::uint32_t> &dups = extra[std::size_t(wy)];
+    const std::size_t pitch = terrain.pitch_;
+    if (firstRound) {
+        std::memset(scratch + std::size_t(wy + 1) * pitch, 0, pitch * sizeof(std::uint64_t));
+        dups.reserve(std::size_t(1.1 * extraPerCell * 64.0 * terrain.dimX_) + 64);
+    }
+    std::uint64_t *const words = scratch + terrain.Index(0, wy);
+    const std::int64_t from = bandStart[std::size_t(wy)], to = bandStart[std::size_t(wy) + 1];
+    for (std::int64_t i = from; i < to; ++i) {
+        // The words come in no order: ask for them ahead of their turn.
+        if (i + 32 < to)
+            __builtin_prefetch(words + (keys[std::size_t(i + 32)] >> 6), 1);
+        const std::uint32_t key = keys[std::size_t(i)];
+        std::uint64_t &word = words[key >> 6];
+        const std::uint64_t bit = std::uint64_t(1) << (key & 63);
+        if (word & bit)
+            dups.push_back((key & 63) * std::uint32_t(terrain.dimX_) + (key >> 6));
+        else
+            word |= bit;
+    }
+}
+
+// Each band on its own as if nothing came in from the band before: what it places, how many
+// placements go on past its end and how many of its cells stay dead.
+void TerrainArray::ScanOrderFill::PlaceBands()
+{
+    out.assign(bandCount, 0);
+    room.assign(bandCount, 0);
+    delta.assign(bandCount, 0);
+    const std::size_t workerCount = std::size_t(workers), rowWords = std::size_t(terrain.tileColumns_);
+    alive.resize(workerCount);
+    starts.resize(workerCount);
+    positions.resize(workerCount);
+    for (std::size_t w = 0; w < workerCount; ++w)
+        for (Rows *rows : { &alive[w], &starts[w] }) {
+            rows->stride = rowWords;
+            rows->bits.assign(rowWords * 64, 0);
+        }
+    ParallelFor(workers, bands, [&](int worker, int wy) { PlaceBand(worker, wy); });
+}
+
+void TerrainArray::ScanOrderFill::PlaceBand(int worker, int wy)
+{
+    TerrainArray &t = terrain;
+    Rows &a = alive[std::size_t(worker)], &s = starts[std::size_t(worker)];
+    if (how.onEmpty)
+        std::fill(a.bits.begin(), a.bits.end(), 0);
+    else
+        t.ReadRows(wy, a.bits.data(), a.stride);
+    std::uint64_t block[64];
+    for (int tx = 0; tx < t.tileColumns_; ++tx) {
+        std::memcpy(block, scratch + t.Index(64 * tx, wy), sizeof block);
+        Transpose64(block);
+        for (int r = 0; r < 64; ++r)
+            s.Row(r)[tx] = block[r];
+    }
+    std::memset(scratch + std::size_t(wy + 1) * t.pitch_, 0, t.pitch_ * sizeof(std::uint64_t));
+    std::vector<std::uint32_t> &dups = extra[std::size_t(wy)];
+    SortPositions(dups, positions[std::size_t(worker)]);
+    const std::uint32_t *dup = dups.data(), *dupEnd = dup + dups.size();
+    std::int64_t carry = 0, free = 0;
+    for (int r = 0; r < t.RowsIn(wy); ++r)
+        for (int k = 0; k < t.tileColumns_; ++k) {
+            const std::uint64_t open = ~a.Row(r)[k] & Columns(t.dimX_, k);
+            const std::uint64_t placed = PlaceWord(s.Row(r)[k], open,
+                std::uint32_t(r * t.dimX_ + 64 * k), std::min(64, t.dimX_ - 64 * k), dup, dupEnd,
+                carry);
+            a.Row(r)[k] |= placed;
+            free += std::popcount(open & ~placed);
+        }
+    std::vector<std::uint32_t>().swap(dups);
+    out[std::size_t(wy)] = carry;
+    room[std::size_t(wy)] = free;
+    delta[std::size_t(wy)] += t.StoreRows(wy, a.bits.data(), a.stride, spare);
+}
+
+// What each band receives from the ones before: placements that pass a band's end fill the
+// first dead cells of the next, in scan order, whatever their order. What passes the last cell
+// goes on from the first.
+void TerrainArray::ScanOrderFill::CarryOver()
+{
+    std::vector<std::int64_t> fill(bandCount, 0);
+    std::int64_t carry = 0;
+    for (std::size_t wy = 0; wy < bandCount; ++wy) {
+        const std::int64_t taken = std::min(carry, room[wy]);
+        fill[wy] = taken;
+        room[wy] -= taken;
+        carry = out[wy] + carry - taken;
+    }
+    for (std::size_t wy = 0; carry > 0 && wy < bandCount; ++wy) {
+        const std::int64_t taken = std::min(carry, room[wy]);
+        fill[wy] += taken;
+        room[wy] -= taken;
+        carry -= taken;
+    }
+    TerrainArray &t = terrain;
+    ParallelFor(workers, bands, [&](int worker, int wy) {
+        std::int64_t left = fill[std::size_t(wy)];
+        if (left <= 0)
+            return;
+        Rows &a = alive[std::size_t(worker)];
+        t.ReadPlaneRows(spare, wy, a.bits.data(), a.stride);
+        for (int r = 0; r < t.RowsIn(wy) && left > 0; ++r)
+            for (int k = 0; k < t.tileColumns_ && left > 0; ++k) {
+                std::uint64_t open = ~a.Row(r)[k] & Columns(t.dimX_, k);
+                while (open != 0 && left > 0) {
+                    a.Row(r)[k] |= open & -open;
+                    open &= open - 1;
+                    --left;
+                }
+            }
+        delta[std::size_t(wy)] += t.StoreRows(wy, a.bits.data(), a.stride, spare);
+    });
+}
+
 bool TerrainArray::PlaceInSpare(
     std::int64_t placements, const FillDraws &draws, const SpareFill &how)
 {
-    const auto stopped = [&how] { return how.stop && how.stop->load(); };
-    if (!plane_[0] || stopped())
+    if (!plane_[0] || (how.stop && how.stop->load()))
         return false;
-    const int spare = current_ ^ 1;
     AdvisePages(true); // the whole spare plane is written
     if (placements <= 0) {
         if (how.onEmpty)
@@ -169,186 +425,13 @@ bool TerrainArray::PlaceInSpare(
             CopyToSpare();
         return true;
     }
-    const int bands = wordRows_;
-    const int workers = std::clamp(how.threads, 1, std::min(256, bands));
-    // The first start of each cell is a bit here, until its band is placed and written back.
-    std::uint64_t *const scratch = plane_[spare];
-    const std::size_t rowWords = std::size_t(tileColumns_);
-    const std::size_t bandCount = std::size_t(bands), workerCount = std::size_t(workers);
-
-    // 1. The start cells, counted per cell: one bit in the other plane (which the next two
-    // steps rewrite anyway) for the first start of a cell, a list per band for the others.
-    // The placements are taken a round at a time: each worker draws a stretch of the round's
-    // and sorts them by band (a count per band, then the starts written band after band), then
-    // each band's starts are set by one worker, within a band's bits, which stay in its cache.
-    std::vector<std::vector<std::uint32_t>> extra(bandCount);
-    const double perCell = double(placements) / double(CellCount());
-    const double extraPerCell = std::max(0.0, perCell - (1.0 - std::exp(-perCell)));
-    const std::int64_t roundSize = std::clamp<std::int64_t>(how.round, 1, placements);
-    std::vector<std::uint32_t> keys(std::size_t(roundSize), 0);
-    // The round is cut into more stretches than workers, so that a worker kept off its core by
-    // other work does not hold up the others. count[stretch * (bands + 1) + wy]: the stretch's
-    // starts in band wy, then where they go.
-    const int stretches = int(std::min<std::int64_t>(4 * workers, roundSize));
-    const std::size_t stretchCount = std::size_t(stretches);
-    std::vector<std::int64_t> count(stretchCount * (bandCount + 1));
-    std::vector<std::int64_t> bandStart(bandCount + 1);
-    const std::uint32_t shiftY = dimX_ == 1 ? 1 : 0;
-    constexpr int Batch = 1024;
-    // The cell after the start cell: the start's row ends before the last column, except on a
-    // terrain one column wide.
-    const auto rowsOf = [&](std::int64_t b, int n, std::uint32_t *rows) {
-        draws.Starts(true, b, n, shiftY, rows);
-    };
-    for (std::int64_t k0 = 0; k0 < placements; k0 += roundSize) {
-        if (stopped())
-            return false;
-        const std::int64_t roundEnd = std::min(placements, k0 + roundSize);
-        const auto stretch = [&](int part) { return k0 + (roundEnd - k0) * part / stretches; };
-        ParallelFor(workers, stretches, [&](int, int part) {
-            std::int64_t *const mine = count.data() + std::size_t(part) * (bandCount + 1);
-            std::fill(mine, mine + bandCount + 1, 0);
-            std::uint32_t rows[Batch];
-            for (std::int64_t b = stretch(part); b < stretch(part + 1); b += Batch) {
-                const int n = int(std::min<std::int64_t>(Batch, stretch(part + 1) - b));
-                rowsOf(b, n, rows);
-                for (int i = 0; i < n; ++i)
-                    ++mine[rows[i] >> 6];
-            }
-        });
-        std::int64_t at = 0;
-        for (std::size_t wy = 0; wy < bandCount; ++wy) {
-            bandStart[wy] = at;
-            for (std::size_t w = 0; w < stretchCount; ++w) {
-                std::int64_t &c = count[w * (bandCount + 1) + wy];
-                const std::int64_t n = c;
-                c = at;
-                at += n;
-            }
-        }
-        bandStart[bandCount] = at;
-        ParallelFor(workers, stretches, [&](int, int part) {
-            std::int64_t *const next = count.data() + std::size_t(part) * (bandCount + 1);
-            std::uint32_t rows[Batch], columns[Batch] = {};
-            for (std::int64_t b = stretch(part); b < stretch(part + 1); b += Batch) {
-                const int n = int(std::min<std::int64_t>(Batch, stretch(part + 1) - b));
-                rowsOf(b, n, rows);
-                if (dimX_ > 1)
-                    draws.Starts(false, b, n, 1, columns);
-                for (int i = 0; i < n; ++i) {
-                    const std::uint32_t y = rows[i];
-                    keys[std::size_t(next[y >> 6]++)] = columns[i] << 6 | (y & 63);
-                }
-            }
-        });
-        ParallelFor(workers, bands, [&](int, int wy) {
-            std::vector<std::uint32_t> &dups = extra[std::size_t(wy)];
-            if (k0 == 0) {
-                std::memset(
-                    scratch + std::size_t(wy + 1) * pitch_, 0, pitch_ * sizeof(std::uint64_t));
-                dups.reserve(std::size_t(1.1 * extraPerCell * 64.0 * dimX_) + 64);
-            }
-            std::uint64_t *const words = scratch + Index(0, wy);
-            const std::int64_t from = bandStart[std::size_t(wy)],
-                               to = bandStart[std::size_t(wy) + 1];
-            for (std::int64_t i = from; i < to; ++i) {
-                // The words come in no order: ask for them ahead of their turn.
-                if (i + 32 < to)
-                    __builtin_prefetch(words + (keys[std::size_t(i + 32)] >> 6), 1);
-                const std::uint32_t key = keys[std::size_t(i)];
-                std::uint64_t &word = words[key >> 6];
-                const std::uint64_t bit = std::uint64_t(1) << (key & 63);
-                if (word & bit)
-                    dups.push_back((key & 63) * std::uint32_t(dimX_) + (key >> 6));
-                else
-                    word |= bit;
-            }
-        });
-    }
-    std::vector<std::uint32_t>().swap(keys);
-    if (stopped())
+    ScanOrderFill fill(*this, draws, how);
+    if (!fill.DrawStarts(placements))
         return false;
-
-    // 2. Each band on its own as if nothing came in from the band before: what it places, how
-    // many placements go on past its end (out) and how many of its cells stay dead (room).
-    std::vector<std::int64_t> out(bandCount), room(bandCount);
-    std::vector<std::int64_t> delta(bandCount, 0);
-    std::vector<Rows> alive(workerCount), starts(workerCount);
-    std::vector<std::vector<std::uint32_t>> positions(workerCount);
-    for (int w = 0; w < workers; ++w)
-        for (Rows *rows : { &alive[std::size_t(w)], &starts[std::size_t(w)] }) {
-            rows->stride = rowWords;
-            rows->bits.assign(rowWords * 64, 0);
-        }
-    ParallelFor(workers, bands, [&](int worker, int wy) {
-        Rows &a = alive[std::size_t(worker)], &s = starts[std::size_t(worker)];
-        if (how.onEmpty)
-            std::fill(a.bits.begin(), a.bits.end(), 0);
-        else
-            ReadRows(wy, a.bits.data(), a.stride);
-        std::uint64_t block[64];
-        for (int tx = 0; tx < tileColumns_; ++tx) {
-            std::memcpy(block, scratch + Index(64 * tx, wy), sizeof block);
-            Transpose64(block);
-            for (int r = 0; r < 64; ++r)
-                s.Row(r)[tx] = block[r];
-        }
-        std::memset(scratch + std::size_t(wy + 1) * pitch_, 0, pitch_ * sizeof(std::uint64_t));
-        std::vector<std::uint32_t> &dups = extra[std::size_t(wy)];
-        SortPositions(dups, positions[std::size_t(worker)]);
-        const std::uint32_t *dup = dups.data(), *dupEnd = dup + dups.size();
-        std::int64_t carry = 0, free = 0;
-        for (int r = 0; r < RowsIn(wy); ++r)
-            for (int k = 0; k < tileColumns_; ++k) {
-                const std::uint64_t open = ~a.Row(r)[k] & Columns(dimX_, k);
-                const std::uint64_t placed
-                    = PlaceWord(s.Row(r)[k], open, std::uint32_t(r * dimX_ + 64 * k),
-                        std::min(64, dimX_ - 64 * k), dup, dupEnd, carry);
-                a.Row(r)[k] |= placed;
-                free += std::popcount(open & ~placed);
-            }
-        std::vector<std::uint32_t>().swap(dups);
-        out[std::size_t(wy)] = carry;
-        room[std::size_t(wy)] = free;
-        delta[std::size_t(wy)] += StoreRows(wy, a.bits.data(), a.stride, spare);
-    });
-
-    // 3. What each band receives from the ones before: placements that pass a band's end fill
-    // the first dead cells of the next, in scan order, whatever their order. What passes the
-    // last cell goes on from the first.
-    std::vector<std::int64_t> fill(bandCount, 0);
-    std::int64_t carry = 0;
-    for (int wy = 0; wy < bands; ++wy) {
-        const std::int64_t taken = std::min(carry, room[std::size_t(wy)]);
-        fill[std::size_t(wy)] = taken;
-        room[std::size_t(wy)] -= taken;
-        carry = out[std::size_t(wy)] + carry - taken;
-    }
-    for (int wy = 0; carry > 0 && wy < bands; ++wy) {
-        const std::int64_t taken = std::min(carry, room[std::size_t(wy)]);
-        fill[std::size_t(wy)] += taken;
-        room[std::size_t(wy)] -= taken;
-        carry -= taken;
-    }
-    ParallelFor(workers, bands, [&](int worker, int wy) {
-        std::int64_t left = fill[std::size_t(wy)];
-        if (left <= 0)
-            return;
-        Rows &a = alive[std::size_t(worker)];
-        ReadPlaneRows(spare, wy, a.bits.data(), a.stride);
-        for (int r = 0; r < RowsIn(wy) && left > 0; ++r)
-            for (int k = 0; k < tileColumns_ && left > 0; ++k) {
-                std::uint64_t open = ~a.Row(r)[k] & Columns(dimX_, k);
-                while (open != 0 && left > 0) {
-                    a.Row(r)[k] |= open & -open;
-                    open &= open - 1;
-                    --left;
-                }
-            }
-        delta[std::size_t(wy)] += StoreRows(wy, a.bits.data(), a.stride, spare);
-    });
-    for (std::int64_t d : delta)
-        live_[spare] += d;
+    fill.PlaceBands();
+    fill.CarryOver();
+    for (std::int64_t d : fill.delta)
+        live_[fill.spare] += d;
     return true;
 }
 

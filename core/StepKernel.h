@@ -125,23 +125,34 @@ inline void NoteGroup(GroupChanges &changes, int group, std::uint64_t change)
 // withHash false: `hash` is left alone (for measuring what the hash costs).
 TileFunctions Tile(Kind kind, bool withHash = true);
 
-// B3/S23 on one word of 64 cells of a column, from the words left, right, above and below.
+// B3/S23 on 64 cells of a column (bit i: row i), for a word of 64 bits or a vector of such
+// words (a lane each). left, centre and right are the words of this column and of the columns
+// beside it; above* and below* the same columns' words in the word-rows above and below, of
+// which only the row next to this word counts (bit 63 above, bit 0 below). Nothing read from
+// memory, so that the rule itself can be checked cell by cell.
+template <class Word>
+__attribute__((always_inline)) inline Word NextCells(Word aboveLeft, Word above, Word aboveRight, Word left, Word centre,
+    Word right, Word belowLeft, Word below, Word belowRight)
+{
+    // Shifted by one row each way, with the bit carried over from the word-row above or below.
+    const Word lu = (left << 1) | (aboveLeft >> 63), ld = (left >> 1) | (belowLeft << 63);
+    const Word cu = (centre << 1) | (above >> 63), cd = (centre >> 1) | (below << 63);
+    const Word ru = (right << 1) | (aboveRight >> 63), rd = (right >> 1) | (belowRight << 63);
+    // Full and half adders: the eight neighbours' count as bits of weight 1, 2 and 4 or more.
+    const Word x = lu ^ left, sl = x ^ ld, cl = (lu & left) | (ld & x);
+    const Word z = ru ^ right, sr = z ^ rd, cr = (ru & right) | (rd & z);
+    const Word sc = cu ^ cd, cc = cu & cd;
+    const Word t = sl ^ sc, s1 = t ^ sr, k1 = (sl & sc) | (sr & t);
+    const Word w = cl ^ cc, s2 = w ^ cr, k2 = (cl & cc) | (cr & w);
+    // Count 3, or count 2 and alive: (count | alive) == 3.
+    return ~k2 & (s2 ^ k1) & (s1 | centre);
+}
+
+// NextCells for the word at m, from the words around it in the plane.
 inline std::uint64_t LifeWord(const std::uint64_t *m, std::size_t pitch)
 {
     const std::uint64_t *up = m - pitch, *down = m + pitch;
-    const std::uint64_t l = m[-1], c = m[0], r = m[1];
-    // Shifted by one row each way, with the bit carried over from the word-row above or below.
-    const std::uint64_t lu = (l << 1) | (up[-1] >> 63), ld = (l >> 1) | (down[-1] << 63);
-    const std::uint64_t cu = (c << 1) | (up[0] >> 63), cd = (c >> 1) | (down[0] << 63);
-    const std::uint64_t ru = (r << 1) | (up[1] >> 63), rd = (r >> 1) | (down[1] << 63);
-    // Full and half adders: the eight neighbours' count as bits of weight 1, 2 and 4 or more.
-    const std::uint64_t x = lu ^ l, sl = x ^ ld, cl = (lu & l) | (ld & x);
-    const std::uint64_t z = ru ^ r, sr = z ^ rd, cr = (ru & r) | (rd & z);
-    const std::uint64_t sc = cu ^ cd, cc = cu & cd;
-    const std::uint64_t t = sl ^ sc, s1 = t ^ sr, k1 = (sl & sc) | (sr & t);
-    const std::uint64_t w = cl ^ cc, s2 = w ^ cr, k2 = (cl & cc) | (cr & w);
-    // Count 3, or count 2 and alive: (count | alive) == 3.
-    return ~k2 & (s2 ^ k1) & (s1 | c);
+    return NextCells(up[-1], up[0], up[1], m[-1], m[0], m[1], down[-1], down[0], down[1]);
 }
 
 } // namespace MdlGame::StepKernel

@@ -1,3 +1,9 @@
+// NextCells is instantiated here for 256-bit vectors and always inlined into the functions
+// built for AVX2: no call passes such a vector, whatever the ABI says of calls without AVX. The
+// compiler tells so where the template is and once the whole file is read, hence for all of
+// it.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "StepKernel.h"
 #include "TileHashAes.h"
 
@@ -29,16 +35,8 @@ JDLV_TARGET inline Words4 Load(const std::uint64_t *p)
 JDLV_TARGET inline Words4 Life4(const std::uint64_t *m, std::size_t pitch)
 {
     const std::uint64_t *up = m - pitch, *down = m + pitch;
-    const Words4 l = Load(m - 1), c = Load(m), r = Load(m + 1);
-    const Words4 lu = (l << 1) | (Load(up - 1) >> 63), ld = (l >> 1) | (Load(down - 1) << 63);
-    const Words4 cu = (c << 1) | (Load(up) >> 63), cd = (c >> 1) | (Load(down) << 63);
-    const Words4 ru = (r << 1) | (Load(up + 1) >> 63), rd = (r >> 1) | (Load(down + 1) << 63);
-    const Words4 x = lu ^ l, sl = x ^ ld, cl = (lu & l) | (ld & x);
-    const Words4 z = ru ^ r, sr = z ^ rd, cr = (ru & r) | (rd & z);
-    const Words4 sc = cu ^ cd, cc = cu & cd;
-    const Words4 t = sl ^ sc, s1 = t ^ sr, k1 = (sl & sc) | (sr & t);
-    const Words4 w = cl ^ cc, s2 = w ^ cr, k2 = (cl & cc) | (cr & w);
-    return ~k2 & (s2 ^ k1) & (s1 | c);
+    return NextCells(Load(up - 1), Load(up), Load(up + 1), Load(m - 1), Load(m), Load(m + 1),
+        Load(down - 1), Load(down), Load(down + 1));
 }
 
 } // namespace

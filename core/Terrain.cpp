@@ -398,18 +398,269 @@ void TerrainArray::Clear()
     std::fill(changedBitsNext_.begin(), changedBitsNext_.end(), SideBits {});
 }
 
-namespace {
-
-struct WorkerTotals
+// One step's fixed inputs, shared by all its rows: the kernel, the plane read and the plane
+// written with its tiles' populations and hashes, and what the terrain's last tiles lack.
+struct TerrainArray::StepPass
 {
-    std::int64_t delta = 0;
-    std::int64_t recomputed = 0;
-    std::int64_t changed = 0;
-    std::uint64_t hashDelta = 0;
-    char pad[64 - 4 * sizeof(std::int64_t)] {}; // one cache line per worker
+    // What the rows of a step add up to, kept per worker.
+    struct Totals
+    {
+        std::int64_t delta = 0;
+        std::int64_t recomputed = 0;
+        std::int64_t changed = 0;
+        std::uint64_t hashDelta = 0;
+        char pad[64 - 4 * sizeof(std::int64_t)] {}; // one cache line per worker
+
+        void Add(const Totals &other)
+        {
+            delta += other.delta;
+            hashDelta += other.hashDelta;
+            recomputed += other.recomputed;
+            changed += other.changed;
+        }
+    };
+
+    // One word-row's entries of the last step's changes (those above and below null at the
+    // terrain's edges), and where this step's go.
+    struct Row
+    {
+        int wy;
+        std::uint64_t rowMask; // the rows of the word-row inside the terrain
+        const TileChange *own, *up, *down;
+        const SideBits *ownBits, *upBits, *downBits;
+        TileChange *out;
+    };
+
+    // Which cells next to a tile, or in it, changed, for the 64 tiles of one word of bits: only
+    // the side of a neighbour that faces the tile counts, so that a ship in the middle of a tile
+    // leaves the tiles around it alone, and a ship along one side of a tile the rest of it. Of
+    // the tiles: which changed, which have their neighbour above changed in its last row and
+    // the one below in its first; toRight and toLeft, which tiles changed in the column that the
+    // tile to their right or left touches, also through a corner (both sides).
+    struct Facing
+    {
+        std::uint64_t own = 0, fromUp = 0, fromDown = 0, toRight = 0, toLeft = 0;
+    };
+
+    TerrainArray &terrain;
+    StepKernel::TileFunctions kernel;
+    const std::uint64_t *src;
+    std::uint64_t *dst;
+    std::uint16_t *dstPop;
+    std::uint64_t *dstHash; // null while the hashes are off
+    int columns, rows;
+    std::size_t bitWords;
+    std::uint64_t lastBits; // the tiles of the last word of bits that the terrain has
+    int lastWidth; // the last tiles' columns
+    std::uint32_t lastPresent; // and their groups
+    bool byGroup;
+
+    StepPass(TerrainArray &t, bool groupsNoted)
+        : terrain(t)
+        , kernel(StepKernel::Tile(StepKernel::Active(), t.hashing_))
+        , src(t.plane_[t.current_])
+        , dst(t.plane_[t.current_ ^ 1])
+        , dstPop(t.tilePop_[t.current_ ^ 1].data())
+        , dstHash(t.hashing_ ? t.tileHash_[t.current_ ^ 1].data() : nullptr)
+        , columns(t.tileColumns_)
+        , rows(t.wordRows_)
+        , bitWords(t.bitWords_)
+        , lastBits(LowBits(columns - 64 * int(bitWords - 1)))
+        , lastWidth(t.dimX_ - 64 * (columns - 1))
+        , lastPresent(StepKernel::GroupsIn(lastWidth))
+        , byGroup(groupsNoted)
+    { }
+
+    void StepRow(int wy, Totals &total) const;
+    void StepRowsAlone(Totals &total) const;
+    // Inlined into the row's loop, as they are called for every tile next to a change.
+    __attribute__((always_inline)) inline SideBits StepWord(
+        const Row &row, std::size_t k, Totals &sum, std::uint8_t &any) const;
+    __attribute__((always_inline)) inline std::uint8_t StepTile(const Row &row, int tx,
+        std::uint32_t groups, bool edited, StepKernel::GroupChanges &parted, Totals &sum) const;
+
+    Facing FacingIn(const Row &row, std::size_t k) const
+    {
+        if (k >= bitWords)
+            return {};
+        const SideBits &o = row.ownBits[k];
+        Facing f { o.any, 0, 0, o.right, o.left };
+        if (row.upBits) {
+            const SideBits &u = row.upBits[k];
+            f.fromUp = u.bottom;
+            f.toRight |= u.right & u.bottom;
+            f.toLeft |= u.left & u.bottom;
+        }
+        if (row.downBits) {
+            const SideBits &d = row.downBits[k];
+            f.fromDown = d.top;
+            f.toRight |= d.right & d.top;
+            f.toLeft |= d.left & d.top;
+        }
+        return f;
+    }
+
+    // Whether any of the 64 tiles of word k, or of those above or below them, changed.
+    std::uint64_t Occupied(const Row &row, std::size_t k) const
+    {
+        if (k >= bitWords)
+            return 0;
+        return row.ownBits[k].any | (row.upBits ? row.upBits[k].any : 0)
+            | (row.downBits ? row.downBits[k].any : 0);
+    }
 };
 
-} // namespace
+// Recomputes the given groups of tile tx of the row; returns what of it changed (Changed) and,
+// in `parted`, which of its groups.
+std::uint8_t TerrainArray::StepPass::StepTile(const Row &row, int tx, std::uint32_t groups,
+    bool edited, StepKernel::GroupChanges &parted, Totals &sum) const
+{
+    static_assert(EditedTile == StepKernel::Changed::All);
+    const std::size_t at = terrain.Index(64 * tx, row.wy);
+    const std::size_t tile = terrain.Tile(tx, row.wy);
+    std::uint16_t &pop = dstPop[tile];
+    int population = pop;
+    std::uint64_t hash = 0;
+    const bool last = tx + 1 == columns;
+    const int width = last ? lastWidth : 64;
+    const std::uint32_t present = last ? lastPresent : StepKernel::AllGroups;
+    // A group alone costs more than one in the whole tile's loop, and a tile changed in part is
+    // hashed again whole: past half the groups the whole tile is cheaper.
+    const StepKernel::TileFunction recompute = (groups & present) != present
+            && 2 * StepKernel::CountGroups(groups & present) <= StepKernel::CountGroups(present)
+        ? kernel.some
+        : byGroup || population <= StepKernel::FewCells ? kernel.wholeByGroup
+                                                        : kernel.whole;
+    const std::uint8_t parts = recompute(src + at, dst + at, terrain.pitch_, width, row.rowMask,
+        groups, population, hash, parted, tile);
+    sum.delta += population - pop;
+    pop = std::uint16_t(population);
+    // A tile written as it was keeps its hash.
+    if (parts != 0 && dstHash) {
+        sum.hashDelta += hash - dstHash[tile];
+        dstHash[tile] = hash;
+    }
+    ++sum.recomputed;
+    return edited ? std::uint8_t(StepKernel::Changed::All & ~StepKernel::Changed::Edited) : parts;
+}
+
+// The tiles of word k of the row next to a change, recomputed in the groups next to it; returns
+// which of them changed, and on which sides.
+TerrainArray::SideBits TerrainArray::StepPass::StepWord(
+    const Row &row, std::size_t k, Totals &sum, std::uint8_t &any) const
+{
+    using namespace StepKernel::Changed;
+    using StepKernel::AroundGroups;
+    const Facing before = k > 0 ? FacingIn(row, k - 1) : Facing {}, middle = FacingIn(row, k),
+                 after = FacingIn(row, k + 1);
+    const std::uint64_t fromLeft = (middle.toRight << 1) | (before.toRight >> 63);
+    const std::uint64_t fromRight = (middle.toLeft >> 1) | (after.toLeft << 63);
+    std::uint64_t candidates = middle.own | middle.fromUp | middle.fromDown | fromLeft | fromRight;
+    if (k + 1 == bitWords)
+        candidates &= lastBits;
+    const TileChange none {};
+    SideBits bits;
+    for (; candidates != 0; candidates &= candidates - 1) {
+        const int bit = std::countr_zero(candidates);
+        const int tx = int(64 * k) + bit;
+        // The groups of 4 columns to recompute: those next to a changed group of the tile, of
+        // the row above's last and of the row below's first; the first or last one for a change
+        // beside the tile. Without a branch: the entries are read whether they count or not.
+        auto where = [bit](std::uint64_t word) { return 0u - std::uint32_t((word >> bit) & 1); };
+        const std::uint32_t ownGroups = where(middle.own) & row.own[tx].groups.any;
+        // Where much changes, the tile alone says it is recomputed whole.
+        const std::uint32_t groups = ownGroups == StepKernel::AllGroups
+            ? ownGroups
+            : AroundGroups(ownGroups)
+                | (where(middle.fromUp) & AroundGroups((row.up ? row.up[tx] : none).groups.bottom))
+                | (where(middle.fromDown) & AroundGroups((row.down ? row.down[tx] : none).groups.top))
+                | (where(fromLeft) & 1u) | (where(fromRight) & 0x8000u);
+        if (groups == 0)
+            continue;
+        // An edited tile is recomputed once more, whole: its other plane still holds the cells
+        // from before the edit.
+        const bool edited = (where(middle.own) & row.own[tx].parts & Edited) != 0;
+        StepKernel::GroupChanges parted;
+        const std::uint8_t changed = StepTile(row, tx, groups, edited, parted, sum);
+        if (changed != 0) {
+            row.out[tx] = { changed, edited ? EveryGroup : parted };
+            bits.any |= std::uint64_t(1) << bit;
+            bits.left |= std::uint64_t((changed & Left) != 0) << bit;
+            bits.right |= std::uint64_t((changed & Right) != 0) << bit;
+            bits.top |= std::uint64_t((changed & Top) != 0) << bit;
+            bits.bottom |= std::uint64_t((changed & Bottom) != 0) << bit;
+            any |= changed;
+            ++sum.changed;
+        }
+    }
+    return bits;
+}
+
+// Word-row wy, where it or a row beside it changed.
+void TerrainArray::StepPass::StepRow(int wy, Totals &total) const
+{
+    TerrainArray &t = terrain;
+    const std::size_t at = std::size_t(wy) * bitWords;
+    SideBits *outBits = t.changedBitsNext_.data() + at;
+    // The row's bits from two generations back go; its entries count only where these are set,
+    // and are left as they are.
+    if (t.rowChangedNext_[std::size_t(wy)]) {
+        std::fill(outBits, outBits + bitWords, SideBits {});
+        t.rowChangedNext_[std::size_t(wy)] = 0;
+    }
+    const bool near = t.rowChanged_[std::size_t(wy)]
+        || (wy > 0 && t.rowChanged_[std::size_t(wy - 1)])
+        || (wy + 1 < rows && t.rowChanged_[std::size_t(wy + 1)]);
+    if (!near)
+        return;
+    const TileChange *own = t.change_.data() + t.Tile(0, wy);
+    const SideBits *ownBits = t.changedBits_.data() + at;
+    const Row row { wy, wy == rows - 1 ? t.lastRowMask_ : ~std::uint64_t(0), own,
+        wy > 0 ? own - columns : nullptr, wy + 1 < rows ? own + columns : nullptr, ownBits,
+        wy > 0 ? ownBits - bitWords : nullptr, wy + 1 < rows ? ownBits + bitWords : nullptr,
+        t.changeNext_.data() + t.Tile(0, wy) };
+    // Summed here and added to the worker's totals once per row: in the totals, every tile
+    // would read and write them again in memory, around the kernel's call.
+    Totals sum;
+    std::uint8_t any = 0;
+    // A wide row with a few changed tiles is passed over 64 tiles at a time where none of them
+    // or their neighbours changed.
+    std::uint64_t occupiedBefore = 0, occupiedHere = Occupied(row, 0);
+    for (std::size_t k = 0; k < bitWords; ++k) {
+        const std::uint64_t occupiedAfter = Occupied(row, k + 1);
+        const bool idle
+            = occupiedHere == 0 && (occupiedBefore >> 63) == 0 && (occupiedAfter & 1) == 0;
+        occupiedBefore = occupiedHere;
+        occupiedHere = occupiedAfter;
+        if (!idle)
+            outBits[k] = StepWord(row, k, sum, any);
+    }
+    t.rowChangedNext_[std::size_t(wy)] = any;
+    total.Add(sum);
+}
+
+// Every row on the calling thread. Most rows of a large terrain have nothing to do: they are
+// passed over here eight at a time, without a call.
+void TerrainArray::StepPass::StepRowsAlone(Totals &total) const
+{
+    const std::uint8_t *now = terrain.rowChanged_.data(), *next = terrain.rowChangedNext_.data();
+    for (int wy = 0; wy < rows;) {
+        if (wy + 8 <= rows) {
+            std::uint64_t eight = 0, eightNext = 0;
+            std::memcpy(&eight, now + wy, sizeof eight);
+            std::memcpy(&eightNext, next + wy, sizeof eightNext);
+            if ((eight | eightNext) == 0 && (wy == 0 || now[wy - 1] == 0)
+                && (wy + 8 == rows || now[wy + 8] == 0)) {
+                wy += 8;
+                continue;
+            }
+        }
+        if (now[wy] != 0 || next[wy] != 0 || (wy > 0 && now[wy - 1] != 0)
+            || (wy + 1 < rows && now[wy + 1] != 0))
+            StepRow(wy, total);
+        ++wy;
+    }
+}
 
 // A tile is recomputed when it or one of its eight neighbours changed in the last generation
 // (or was edited): otherwise its neighbourhood is what it was two generations ago, so its next
@@ -418,7 +669,8 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
 {
     if (!plane_[0])
         return 0;
-    RehashEdited(std::clamp(threads, 1, 256));
+    const int workers = std::clamp(threads, 1, 256);
+    RehashEdited(workers);
     // A large page is zeroed whole the first time any of it is written: worth it while much of
     // the terrain changes (fewer faults, fewer address cache misses), wasteful on a few ships
     // crossing a large empty terrain, where each would zero 2 MiB for a few tiles of cells.
@@ -427,219 +679,26 @@ std::int64_t TerrainArray::Step(int threads, int minParallelTiles)
         AdvisePages(false);
     else if (changedTiles_ * 8 >= tiles)
         AdvisePages(true);
-    const StepKernel::TileFunctions kernel = StepKernel::Tile(StepKernel::Active(), hashing_);
-    const std::uint64_t *src = plane_[current_];
-    std::uint64_t *dst = plane_[current_ ^ 1];
-    std::uint16_t *dstPop = tilePop_[current_ ^ 1].data();
-    std::uint64_t *dstHash = hashing_ ? tileHash_[current_ ^ 1].data() : nullptr;
-    const int columns = tileColumns_, rows = wordRows_;
-    const int workers = std::clamp(threads, 1, 256);
-    const bool parallel = workers > 1 && rows > 1 && changedTiles_ >= minParallelTiles;
-    // Small terrains step thousands of times a second: no allocation when one thread does it.
-    WorkerTotals alone;
-    std::vector<WorkerTotals> perWorker(parallel ? std::size_t(workers) : 0);
-    const std::span<WorkerTotals> totals = parallel ? std::span(perWorker) : std::span(&alone, 1);
-
-    const bool byGroup = steps_ % StepKernel::ByGroupEvery == 0;
+    const StepPass pass(*this, steps_ % StepKernel::ByGroupEvery == 0);
     ++steps_;
-    const std::size_t bitWords = bitWords_;
-    const std::uint64_t lastBits = LowBits(columns - 64 * int(bitWords - 1));
-    const int lastWidth = dimX_ - 64 * (columns - 1);
-    const std::uint32_t lastPresent = StepKernel::GroupsIn(lastWidth);
-    auto stepRow = [&](int worker, int wy) {
-        TileChange *out = changeNext_.data() + Tile(0, wy);
-        SideBits *outBits = changedBitsNext_.data() + std::size_t(wy) * bitWords;
-        // The row's bits from two generations back go; its entries count only where these are
-        // set, and are left as they are.
-        if (rowChangedNext_[std::size_t(wy)]) {
-            std::fill(outBits, outBits + bitWords, SideBits {});
-            rowChangedNext_[std::size_t(wy)] = 0;
-        }
-        const bool near = rowChanged_[std::size_t(wy)]
-            || (wy > 0 && rowChanged_[std::size_t(wy - 1)])
-            || (wy + 1 < rows && rowChanged_[std::size_t(wy + 1)]);
-        if (!near)
-            return;
-        const TileChange *own = change_.data() + Tile(0, wy);
-        const TileChange *up = wy > 0 ? own - columns : nullptr;
-        const TileChange *down = wy + 1 < rows ? own + columns : nullptr;
-        const SideBits *ownBits = changedBits_.data() + std::size_t(wy) * bitWords;
-        const SideBits *upBits = wy > 0 ? ownBits - bitWords : nullptr;
-        const SideBits *downBits = wy + 1 < rows ? ownBits + bitWords : nullptr;
-        // Which cells next to a tile, or in it, changed, for the 64 tiles of word k: only the
-        // side of a neighbour that faces the tile counts, so that a ship in the middle of a
-        // tile leaves the tiles around it alone, and a ship along one side of a tile the rest of
-        // it. Of the tiles: which changed, which have their neighbour above changed in its last
-        // row and the one below in its first; toRight and toLeft, which tiles changed in the
-        // column that the tile to their right or left touches, also through a corner (both
-        // sides).
-        struct Facing
-        {
-            std::uint64_t own = 0, fromUp = 0, fromDown = 0, toRight = 0, toLeft = 0;
-        };
-        auto facingIn = [&](std::size_t k) -> Facing {
-            if (k >= bitWords)
-                return {};
-            const SideBits &o = ownBits[k];
-            Facing f { o.any, 0, 0, o.right, o.left };
-            if (upBits) {
-                const SideBits &u = upBits[k];
-                f.fromUp = u.bottom;
-                f.toRight |= u.right & u.bottom;
-                f.toLeft |= u.left & u.bottom;
-            }
-            if (downBits) {
-                const SideBits &d = downBits[k];
-                f.fromDown = d.top;
-                f.toRight |= d.right & d.top;
-                f.toLeft |= d.left & d.top;
-            }
-            return f;
-        };
-        using namespace StepKernel::Changed;
-        using StepKernel::AroundGroups;
-        static_assert(EditedTile == All);
-        const TileChange none {};
-        const std::uint64_t rowMask = wy == rows - 1 ? lastRowMask_ : ~std::uint64_t(0);
-        // Summed here and added to the worker's totals once per row: in the totals, every tile
-        // would read and write them again in memory, around the kernel's call.
-        WorkerTotals sum;
-        std::uint8_t any = 0;
-        // A wide row with a few changed tiles is passed over 64 tiles at a time where none of
-        // them or their neighbours changed.
-        auto occupied = [&](std::size_t k) -> std::uint64_t {
-            if (k >= bitWords)
-                return 0;
-            return ownBits[k].any | (upBits ? upBits[k].any : 0) | (downBits ? downBits[k].any : 0);
-        };
-        std::uint64_t occupiedBefore = 0, occupiedHere = occupied(0);
-        for (std::size_t k = 0; k < bitWords; ++k) {
-            const std::uint64_t occupiedAfter = occupied(k + 1);
-            const bool idle
-                = occupiedHere == 0 && (occupiedBefore >> 63) == 0 && (occupiedAfter & 1) == 0;
-            occupiedBefore = occupiedHere;
-            occupiedHere = occupiedAfter;
-            if (idle)
-                continue;
-            const Facing before = k > 0 ? facingIn(k - 1) : Facing {}, middle = facingIn(k),
-                         after = facingIn(k + 1);
-            const std::uint64_t fromLeft = (middle.toRight << 1) | (before.toRight >> 63);
-            const std::uint64_t fromRight = (middle.toLeft >> 1) | (after.toLeft << 63);
-            std::uint64_t candidates
-                = middle.own | middle.fromUp | middle.fromDown | fromLeft | fromRight;
-            if (k + 1 == bitWords)
-                candidates &= lastBits;
-            SideBits bits;
-            for (; candidates != 0; candidates &= candidates - 1) {
-                const int bit = std::countr_zero(candidates);
-                const int tx = int(64 * k) + bit;
-                // The groups of 4 columns to recompute: those next to a changed group of the
-                // tile, of the row above's last and of the row below's first; the first or last
-                // one for a change beside the tile. Without a branch: the entries are read
-                // whether they count or not.
-                auto where
-                    = [bit](std::uint64_t word) { return 0u - std::uint32_t((word >> bit) & 1); };
-                const std::uint32_t ownGroups = where(middle.own) & own[tx].groups.any;
-                // Where much changes, the tile alone says it is recomputed whole.
-                const std::uint32_t groups = ownGroups == StepKernel::AllGroups
-                    ? ownGroups
-                    : AroundGroups(ownGroups)
-                        | (where(middle.fromUp) & AroundGroups((up ? up[tx] : none).groups.bottom))
-                        | (where(middle.fromDown)
-                            & AroundGroups((down ? down[tx] : none).groups.top))
-                        | (where(fromLeft) & 1u) | (where(fromRight) & 0x8000u);
-                if (groups == 0)
-                    continue;
-                const std::size_t at = Index(64 * tx, wy);
-                const std::size_t tile = Tile(tx, wy);
-                std::uint16_t &pop = dstPop[tile];
-                int population = pop;
-                std::uint64_t hash = 0;
-                StepKernel::GroupChanges parted;
-                const bool last = tx + 1 == columns;
-                const int width = last ? lastWidth : 64;
-                const std::uint32_t present = last ? lastPresent : StepKernel::AllGroups;
-                // A group alone costs more than one in the whole tile's loop, and a tile changed
-                // in part is hashed again whole: past half the groups the whole tile is cheaper.
-                const StepKernel::TileFunction recompute = (groups & present) != present
-                        && 2 * StepKernel::CountGroups(groups & present)
-                            <= StepKernel::CountGroups(present)
-                    ? kernel.some
-                    : byGroup || population <= StepKernel::FewCells ? kernel.wholeByGroup
-                                                                    : kernel.whole;
-                const std::uint8_t parts = recompute(
-                    src + at, dst + at, pitch_, width, rowMask, groups, population, hash, parted, tile);
-                const bool rewritten = parts != 0;
-                // An edited tile is recomputed once more, whole: its other plane still holds the
-                // cells from before the edit.
-                const bool edited = (where(middle.own) & own[tx].parts & Edited) != 0;
-                const std::uint8_t changed = edited ? std::uint8_t(All & ~Edited) : parts;
-                sum.delta += population - pop;
-                pop = std::uint16_t(population);
-                // A tile written as it was keeps its hash.
-                if (rewritten && dstHash) {
-                    sum.hashDelta += hash - dstHash[tile];
-                    dstHash[tile] = hash;
-                }
-                ++sum.recomputed;
-                if (changed != 0) {
-                    out[tx] = { changed, edited ? EveryGroup : parted };
-                    bits.any |= std::uint64_t(1) << bit;
-                    bits.left |= std::uint64_t((changed & Left) != 0) << bit;
-                    bits.right |= std::uint64_t((changed & Right) != 0) << bit;
-                    bits.top |= std::uint64_t((changed & Top) != 0) << bit;
-                    bits.bottom |= std::uint64_t((changed & Bottom) != 0) << bit;
-                    any |= changed;
-                    ++sum.changed;
-                }
-            }
-            outBits[k] = bits;
-        }
-        rowChangedNext_[std::size_t(wy)] = any;
-        WorkerTotals &total = totals[std::size_t(worker)];
-        total.delta += sum.delta;
-        total.hashDelta += sum.hashDelta;
-        total.recomputed += sum.recomputed;
-        total.changed += sum.changed;
-    };
-
-    if (parallel)
-        ParallelFor(workers, rows, stepRow);
-    else {
-        // Most rows of a large terrain have nothing to do: they are passed over here eight at
-        // a time, without a call.
-        const std::uint8_t *now = rowChanged_.data(), *next = rowChangedNext_.data();
-        for (int wy = 0; wy < rows;) {
-            if (wy + 8 <= rows) {
-                std::uint64_t eight = 0, eightNext = 0;
-                std::memcpy(&eight, now + wy, sizeof eight);
-                std::memcpy(&eightNext, next + wy, sizeof eightNext);
-                if ((eight | eightNext) == 0 && (wy == 0 || now[wy - 1] == 0)
-                    && (wy + 8 == rows || now[wy + 8] == 0)) {
-                    wy += 8;
-                    continue;
-                }
-            }
-            if (now[wy] != 0 || next[wy] != 0 || (wy > 0 && now[wy - 1] != 0)
-                || (wy + 1 < rows && now[wy + 1] != 0))
-                stepRow(0, wy);
-            ++wy;
-        }
+    using Totals = StepPass::Totals;
+    Totals total;
+    if (workers > 1 && wordRows_ > 1 && changedTiles_ >= minParallelTiles) {
+        const auto perWorkerCount = std::size_t(workers);
+        std::vector<Totals> perWorker(perWorkerCount);
+        ParallelFor(workers, wordRows_,
+            [&](int worker, int wy) { pass.StepRow(wy, perWorker[std::size_t(worker)]); });
+        for (const Totals &sum : perWorker)
+            total.Add(sum);
+    } else {
+        // Small terrains step thousands of times a second: no allocation on one thread.
+        pass.StepRowsAlone(total);
     }
-
-    std::int64_t delta = 0;
-    std::uint64_t hashDelta = 0;
-    recomputed_ = 0;
-    changedTiles_ = 0;
-    for (const WorkerTotals &sum : totals) {
-        delta += sum.delta;
-        hashDelta += sum.hashDelta;
-        recomputed_ += sum.recomputed;
-        changedTiles_ += sum.changed;
-    }
+    recomputed_ = total.recomputed;
+    changedTiles_ = total.changed;
     current_ ^= 1;
-    live_[current_] += delta;
-    hash_[current_] += hashDelta;
+    live_[current_] += total.delta;
+    hash_[current_] += total.hashDelta;
     change_.swap(changeNext_);
     rowChanged_.swap(rowChangedNext_);
     changedBits_.swap(changedBitsNext_);

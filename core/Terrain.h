@@ -177,10 +177,12 @@ public:
     // Tiles recomputed by the last Step (for measurements).
     std::int64_t RecomputedTiles() const { return recomputed_; }
 
-    // The step's inner pieces, for the kernels.
-    struct StepView;
-
 private:
+    // One step's fixed inputs and its pieces, row by row and tile by tile.
+    struct StepPass;
+    // One random fill's phases into the spare plane, and what they hand on to each other.
+    struct ScanOrderFill;
+
     std::size_t Index(int x, int wy) const
     {
         return std::size_t(wy + 1) * pitch_ + std::size_t(x + Pad);
