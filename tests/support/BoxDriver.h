@@ -7,6 +7,8 @@
 // No box waits for ever: one still open when its deadline comes, answered or not, fails the
 // test with a message naming it, and is closed so that the code under test goes on.
 
+#include "Deadline.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -26,25 +28,6 @@
 #include <memory>
 
 namespace TestSupport {
-
-// How long a box may stay open: long enough for any command the suite runs behind one, short
-// enough that a box nobody answers fails the test well before the watchdog. The sanitizers make
-// everything several times slower.
-inline std::chrono::milliseconds DefaultBoxDeadline()
-{
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return std::chrono::seconds(30);
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)                    \
-    || __has_feature(memory_sanitizer)
-    return std::chrono::seconds(30);
-#else
-    return std::chrono::seconds(10);
-#endif
-#else
-    return std::chrono::seconds(10);
-#endif
-}
 
 struct SeenBox
 {
@@ -262,7 +245,7 @@ private:
     QList<Watched> watched_;
     QList<SeenBox> seen_;
     QStringList failures_;
-    std::chrono::milliseconds deadline_ = DefaultBoxDeadline();
+    std::chrono::milliseconds deadline_ = Deadline();
     FailureHandler onFailure_;
 };
 

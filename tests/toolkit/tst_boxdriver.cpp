@@ -117,7 +117,7 @@ private slots:
         QCOMPARE(driver.Failures().size(), 1);
         QVERIFY2(driver.Failures().front().contains("QDialog \"" + Title + "\""),
             qPrintable(driver.Failures().front()));
-        QVERIFY(waited >= TestSupport::DefaultBoxDeadline());
+        QVERIFY(waited >= TestSupport::Deadline());
     }
 };
 
