@@ -10,6 +10,7 @@ if command -v Xvfb >/dev/null 2>&1; then
   # Under load the server can take a while; it writes the number once ready.
   for _ in $(seq 1 600); do
     [ -s "$fdfile" ] && break
+    kill -0 "$server" 2>/dev/null || break
     sleep 0.05
   done
   number=$(cat "$fdfile")
