@@ -1,6 +1,7 @@
 #include "CellList.h"
 #include "CliFolder.h"
 #include "CodecTestSupport.h"
+#include "Deadline.h"
 #include "FullDisk.h"
 #include "Picture.h"
 #include "SaveCodec.h"
@@ -389,45 +390,48 @@ private slots:
     {
         QFETCH(bool, terminal);
         Write("blinker.kox", SaveFile(Blinker));
+        const QStringList arguments { "run", "blinker.kox", "-n", "9223372036854775807" };
+        // The run on a pipe starts first: once its twin on a terminal has shown its progress,
+        // the piped one has run at least as long, and would have shown its own.
+        QProcess piped;
+        if (!terminal) {
+            piped.setWorkingDirectory(dir.path());
+            piped.start(JDLV_CLI_PATH, arguments);
+            QVERIFY(piped.waitForStarted());
+        }
         int master = -1, slave = -1;
-        if (terminal)
-            QCOMPARE(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        QCOMPARE(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
         QProcess process;
         process.setWorkingDirectory(dir.path());
-        if (terminal)
-            process.setChildProcessModifier([slave] { ::dup2(slave, STDERR_FILENO); });
-        process.start(JDLV_CLI_PATH, { "run", "blinker.kox", "-n", "9223372036854775807" });
+        process.setChildProcessModifier([slave] { ::dup2(slave, STDERR_FILENO); });
+        process.start(JDLV_CLI_PATH, arguments);
         QVERIFY(process.waitForStarted());
+        ::close(slave);
+        // Lines come after the first second, every half second.
         QByteArray shown;
-        if (terminal) {
-            ::close(slave);
-            // Lines come after the first second, every half second.
-            QDeadlineTimer deadline(10000);
-            while (!shown.contains("générations/s") && !deadline.hasExpired()) {
-                pollfd ready { master, POLLIN, 0 };
-                if (::poll(&ready, 1, 100) == 1) {
-                    char buffer[256];
-                    const ssize_t got = ::read(master, buffer, sizeof buffer);
-                    if (got > 0)
-                        shown.append(buffer, got);
-                }
+        QDeadlineTimer deadline(TestSupport::Deadline());
+        while (!shown.contains("générations/s") && !deadline.hasExpired()) {
+            pollfd ready { master, POLLIN, 0 };
+            if (::poll(&ready, 1, 100) == 1) {
+                char buffer[256];
+                const ssize_t got = ::read(master, buffer, sizeof buffer);
+                if (got > 0)
+                    shown.append(buffer, got);
             }
-        } else {
-            QTest::qWait(2500);
-            shown = process.readAllStandardError();
         }
         process.kill();
         process.waitForFinished();
-        if (master >= 0)
-            ::close(master);
-        if (terminal) {
-            QVERIFY2(shown.startsWith("\r\x1b[K"), shown.constData());
-            QVERIFY2(QRegularExpression("\\d+ générations, \\d+ générations/s, reste ")
-                         .match(QString::fromUtf8(shown))
-                         .hasMatch(),
-                shown.constData());
-        } else {
-            QCOMPARE(shown, QByteArray());
+        ::close(master);
+        QVERIFY2(shown.startsWith("\r\x1b[K"), shown.constData());
+        QVERIFY2(QRegularExpression("\\d+ générations, \\d+ générations/s, reste ")
+                     .match(QString::fromUtf8(shown))
+                     .hasMatch(),
+            shown.constData());
+        if (!terminal) {
+            QCOMPARE(piped.state(), QProcess::Running);
+            piped.kill();
+            piped.waitForFinished();
+            QCOMPARE(piped.readAllStandardError(), QByteArray());
         }
     }
 

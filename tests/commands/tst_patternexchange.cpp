@@ -11,6 +11,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
@@ -81,6 +82,15 @@ Patterns::Pattern Box(int width, int height, std::optional<Patterns::Size> plane
     pattern.box = { width, height };
     pattern.plane = plane;
     return pattern;
+}
+
+// Types a name into a file dialog's name field, as a person does. The field has the focus once
+// the dialog is active, and QFileDialog::selectFile() leaves a field with the focus alone.
+void TypeFileName(QFileDialog *dialog, const QString &name)
+{
+    auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(field);
+    field->setText(name);
 }
 
 } // namespace
@@ -432,25 +442,20 @@ private slots:
         MdlGame::Terrain.Set(0, 0, false);
         ProgramDirectory dir;
         Boxes driver;
-        QString saveButton;
-        driver.Then([&](QWidget *box) {
-            auto *dialog = qobject_cast<QFileDialog *>(box);
-            QVERIFY(dialog);
-            dialog->setDirectory(dir.Path());
-            dialog->selectNameFilter(filter);
-            emit dialog->filterSelected(filter);
-            dialog->selectFile(typed);
-            // The dialog speaks French.
-            QAbstractButton *save = TestSupport::BoxDriver::FindButton(dialog, "Enregistrer");
-            saveButton = save ? save->text() : QString();
-            if (save)
-                save->click();
-            else
-                static_cast<QDialog *>(dialog)->reject();
-        });
+        // The dialog speaks French: its button is found by its French name.
+        driver.Answer(
+            [&](QWidget *box) {
+                auto *dialog = qobject_cast<QFileDialog *>(box);
+                QVERIFY(dialog);
+                dialog->setDirectory(dir.Path());
+                dialog->selectNameFilter(filter);
+                emit dialog->filterSelected(filter);
+                TypeFileName(dialog, typed);
+            },
+            "Enregistrer");
         driver.Arm();
         MdlGame::SaveWithDialog(nullptr);
-        QCOMPARE(saveButton.remove('&'), QStringLiteral("Enregistrer"));
+        QCOMPARE(driver.Failures(), QStringList());
         QCOMPARE(driver.Seen().size(), 1);
         QCOMPARE(dir.Everything(), QStringList { "prog/" + written });
         QVERIFY2(dir.Read(written).startsWith(start), dir.Read(written).left(40).constData());
@@ -461,16 +466,16 @@ private slots:
         MdlGame::ResizeTerrain(100, 100); // 10 kB as plaintext, past the limit below
         ProgramDirectory dir;
         Boxes driver;
-        driver.Then([&](QWidget *box) {
-            auto *dialog = qobject_cast<QFileDialog *>(box);
-            QVERIFY(dialog);
-            dialog->setDirectory(dir.Path());
-            dialog->selectNameFilter("Motif en texte simple (*.cells)");
-            emit dialog->filterSelected("Motif en texte simple (*.cells)");
-            dialog->selectFile("out.cells");
-            if (QAbstractButton *save = TestSupport::BoxDriver::FindButton(dialog, "Enregistrer"))
-                save->click();
-        });
+        driver.Answer(
+            [&](QWidget *box) {
+                auto *dialog = qobject_cast<QFileDialog *>(box);
+                QVERIFY(dialog);
+                dialog->setDirectory(dir.Path());
+                dialog->selectNameFilter("Motif en texte simple (*.cells)");
+                emit dialog->filterSelected("Motif en texte simple (*.cells)");
+                TypeFileName(dialog, "out.cells");
+            },
+            "Enregistrer");
         driver.Arm();
         {
             TestSupport::FileSizeLimit limit(200);
@@ -494,20 +499,18 @@ private slots:
         ExchangeHost host;
         Boxes driver;
         QStringList filters;
-        driver.Then([&](QWidget *box) {
-            auto *dialog = qobject_cast<QFileDialog *>(box);
-            QVERIFY(dialog);
-            filters = dialog->nameFilters();
-            dialog->setDirectory(dir.Path());
-            dialog->selectFile(dir.File("gun.rle.gz"));
-            QAbstractButton *open = TestSupport::BoxDriver::FindButton(dialog, "Ouvrir");
-            if (open)
-                open->click();
-            else
-                static_cast<QDialog *>(dialog)->reject();
-        });
+        driver.Answer(
+            [&](QWidget *box) {
+                auto *dialog = qobject_cast<QFileDialog *>(box);
+                QVERIFY(dialog);
+                filters = dialog->nameFilters();
+                dialog->setDirectory(dir.Path());
+                TypeFileName(dialog, "gun.rle.gz");
+            },
+            "Ouvrir");
         driver.Arm();
         MdlGame::OpenWithDialog(nullptr);
+        QCOMPARE(driver.Failures(), QStringList());
         QCOMPARE(driver.Seen().size(), 1);
         QCOMPARE(Size(), QStringLiteral("131x131"));
         QCOMPARE(MdlGame::Terrain.LiveCount(), std::int64_t(5));

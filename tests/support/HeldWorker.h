@@ -5,15 +5,16 @@
 // shows at once.
 
 #include "BackgroundWork.h"
+#include "Deadline.h"
 
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
-#include <thread>
+#include <mutex>
 
 namespace TestSupport {
 
@@ -34,18 +35,28 @@ public:
     HeldWorker(const HeldWorker &) = delete;
     HeldWorker &operator=(const HeldWorker &) = delete;
 
-    void Release() { released_ = true; }
-
-private:
-    void Wait() const
+    void Release()
     {
-        // A test that never releases fails on its checks instead of hanging.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!released_ && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            released_ = true;
+        }
+        releasedCondition_.notify_all();
     }
 
-    std::atomic<bool> released_ { false };
+private:
+    void Wait()
+    {
+        // A test that never releases fails on its checks instead of hanging: the worker goes on
+        // after as long as a box may stay open.
+        std::unique_lock<std::mutex> lock(mutex_);
+        releasedCondition_.wait_for(lock, Deadline(),
+            [this] { return released_; });
+    }
+
+    std::mutex mutex_;
+    std::condition_variable releasedCondition_;
+    bool released_ = false;
 };
 
 // The visible progress box of the command under way, or nullptr.

@@ -7,8 +7,10 @@ if command -v Xvfb >/dev/null 2>&1; then
   # -displayfd makes the server pick a free display number and write it once it is ready.
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$fdfile" >/dev/null 2>&1 &
   server=$!
-  for _ in $(seq 1 100); do
+  # Under load the server can take a while; it writes the number once ready.
+  for _ in $(seq 1 600); do
     [ -s "$fdfile" ] && break
+    kill -0 "$server" 2>/dev/null || break
     sleep 0.05
   done
   number=$(cat "$fdfile")
