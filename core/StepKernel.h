@@ -126,13 +126,16 @@ inline void NoteGroup(GroupChanges &changes, int group, std::uint64_t change)
 TileFunctions Tile(Kind kind, bool withHash = true);
 
 // B3/S23 on 64 cells of a column (bit i: row i), for a word of 64 bits or a vector of such
-// words (a lane each). left, centre and right are the words of this column and of the columns
-// beside it; above* and below* the same columns' words in the word-rows above and below, of
-// which only the row next to this word counts (bit 63 above, bit 0 below). Nothing read from
-// memory, so that the rule itself can be checked cell by cell.
+// words (a lane each), into next. left, centre and right are the words of this column and of
+// the columns beside it; above* and below* the same columns' words in the word-rows above and
+// below, of which only the row next to this word counts (bit 63 above, bit 0 below). Nothing
+// read from memory, so that the rule itself can be checked cell by cell. Vectors go by
+// reference only: a function built without AVX may neither take nor return one by value, and
+// this one is built for every processor, always inlined into the AVX2 kernel's own functions.
 template <class Word>
-__attribute__((always_inline)) inline Word NextCells(Word aboveLeft, Word above, Word aboveRight, Word left, Word centre,
-    Word right, Word belowLeft, Word below, Word belowRight)
+__attribute__((always_inline)) inline void ApplyRule(Word &next, const Word &aboveLeft,
+    const Word &above, const Word &aboveRight, const Word &left, const Word &centre,
+    const Word &right, const Word &belowLeft, const Word &below, const Word &belowRight)
 {
     // Shifted by one row each way, with the bit carried over from the word-row above or below.
     const Word lu = (left << 1) | (aboveLeft >> 63), ld = (left >> 1) | (belowLeft << 63);
@@ -145,7 +148,18 @@ __attribute__((always_inline)) inline Word NextCells(Word aboveLeft, Word above,
     const Word t = sl ^ sc, s1 = t ^ sr, k1 = (sl & sc) | (sr & t);
     const Word w = cl ^ cc, s2 = w ^ cr, k2 = (cl & cc) | (cr & w);
     // Count 3, or count 2 and alive: (count | alive) == 3.
-    return ~k2 & (s2 ^ k1) & (s1 | centre);
+    next = ~k2 & (s2 ^ k1) & (s1 | centre);
+}
+
+// The same on one word of 64 cells, as a value.
+inline std::uint64_t NextCells(std::uint64_t aboveLeft, std::uint64_t above,
+    std::uint64_t aboveRight, std::uint64_t left, std::uint64_t centre, std::uint64_t right,
+    std::uint64_t belowLeft, std::uint64_t below, std::uint64_t belowRight)
+{
+    std::uint64_t next;
+    ApplyRule(next, aboveLeft, above, aboveRight, left, centre, right, belowLeft, below,
+        belowRight);
+    return next;
 }
 
 // NextCells for the word at m, from the words around it in the plane.

@@ -1,9 +1,3 @@
-// NextCells is instantiated here for 256-bit vectors and always inlined into the functions
-// built for AVX2: no call passes such a vector, whatever the ABI says of calls without AVX. The
-// compiler tells so where the template is and once the whole file is read, hence for all of
-// it.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 #include "StepKernel.h"
 #include "TileHashAes.h"
 
@@ -35,8 +29,10 @@ JDLV_TARGET inline Words4 Load(const std::uint64_t *p)
 JDLV_TARGET inline Words4 Life4(const std::uint64_t *m, std::size_t pitch)
 {
     const std::uint64_t *up = m - pitch, *down = m + pitch;
-    return NextCells(Load(up - 1), Load(up), Load(up + 1), Load(m - 1), Load(m), Load(m + 1),
+    Words4 next;
+    ApplyRule(next, Load(up - 1), Load(up), Load(up + 1), Load(m - 1), Load(m), Load(m + 1),
         Load(down - 1), Load(down), Load(down + 1));
+    return next;
 }
 
 } // namespace
