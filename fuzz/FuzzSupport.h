@@ -6,6 +6,8 @@
 #include "MdlGame.h"
 #include "Terrain.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,6 +20,25 @@
     } while (false)
 
 namespace Fuzz {
+
+// The fuzzer's input read a byte at a time, zeros once it runs out: every input, however short,
+// describes a whole case.
+class Bytes
+{
+public:
+    Bytes(const std::uint8_t *data, std::size_t size)
+        : data_(data)
+        , size_(size)
+    { }
+    bool Empty() const { return at_ >= size_; }
+    unsigned Next() { return at_ < size_ ? data_[at_++] : 0; }
+    unsigned Next16() { return Next() << 8 | Next(); }
+
+private:
+    const std::uint8_t *data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
 
 // The largest terrain a target lets a reader build where the input's length does not bound it
 // (a cell list's or a pattern's stated size, run-length picture data): past 4 M cells, where

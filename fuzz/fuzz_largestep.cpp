@@ -17,6 +17,8 @@
 
 namespace {
 
+using Fuzz::Bytes;
+
 // Live cells as x << 32 | y, sorted.
 using Cells = std::vector<std::uint64_t>;
 
@@ -78,23 +80,6 @@ Cells Reference(const Cells &live, int dimX, int dimY)
     }
     return next;
 }
-
-class Bytes
-{
-public:
-    Bytes(const std::uint8_t *data, std::size_t size)
-        : data_(data)
-        , size_(size)
-    { }
-    bool Empty() const { return at_ >= size_; }
-    unsigned Next() { return at_ < size_ ? data_[at_++] : 0; }
-    unsigned Next16() { return Next() << 8 | Next(); }
-
-private:
-    const std::uint8_t *data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
-};
 
 // At most 32 M cells (4 MiB a plane): from 32 x 2 tiles to 8192 tiles and more, in either
 // direction, last tiles of any width.

@@ -10,6 +10,8 @@
 
 namespace {
 
+using Fuzz::Bytes;
+
 // The rule read literally from the cells before the step: dead beyond the border.
 std::vector<bool> Reference(const MdlGame::TerrainArray &terrain)
 {
@@ -28,22 +30,6 @@ std::vector<bool> Reference(const MdlGame::TerrainArray &terrain)
         }
     return next;
 }
-
-class Bytes
-{
-public:
-    Bytes(const std::uint8_t *data, std::size_t size)
-        : data_(data)
-        , size_(size)
-    { }
-    bool Empty() const { return at_ >= size_; }
-    unsigned Next() { return at_ < size_ ? data_[at_++] : 0; }
-
-private:
-    const std::uint8_t *data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
-};
 
 // Up to 130 cells each way: across the engine's 64-cell tiles and their edges.
 int Dimension(Bytes &bytes)

@@ -1,4 +1,5 @@
 #include "BackgroundWork.h"
+#include "Deadline.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -21,17 +22,7 @@ namespace {
 // own that really exits: this program again, with the option and a row's progress delay.
 constexpr std::string_view QuitDuringWorkOption = "--quit-during-work";
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int ChildDeadlineMs = 30000;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr int ChildDeadlineMs = 30000;
-#else
-constexpr int ChildDeadlineMs = 10000;
-#endif
-#else
-constexpr int ChildDeadlineMs = 10000;
-#endif
+const int ChildDeadlineMs = int(TestSupport::Deadline().count());
 
 double ProcessCpuMs()
 {

@@ -1,3 +1,4 @@
+#include "Deadline.h"
 #include "ThreadPool.h"
 
 #include <QCoreApplication>
@@ -29,17 +30,7 @@ using Clock = std::chrono::steady_clock;
 // (this program again), which says on its standard error what went wrong.
 constexpr std::string_view FailingJobOption = "--failing-job";
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int ChildDeadlineMs = 30000;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr int ChildDeadlineMs = 30000;
-#else
-constexpr int ChildDeadlineMs = 10000;
-#endif
-#else
-constexpr int ChildDeadlineMs = 10000;
-#endif
+const int ChildDeadlineMs = int(TestSupport::Deadline().count());
 
 constexpr int Threads = 4; // the caller and three helpers, whatever the machine
 
