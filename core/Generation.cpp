@@ -32,7 +32,7 @@ int StepThreads()
     return threads;
 }
 
-void NextGeneration()
+std::int64_t ComputeGeneration()
 {
     // The same generation as counting all eight neighbours of every cell into Next and then
     // copying Next into Current, computed only where the terrain still changes.
@@ -41,6 +41,12 @@ void NextGeneration()
     const std::int64_t live = Terrain.Step(threads);
     ++GenerationCount;
     AnalyseAfterStep(GenerationCount, live, threads);
+    return live;
+}
+
+void NextGeneration()
+{
+    const std::int64_t live = ComputeGeneration();
     Host &host = CurrentHost();
     host.SetLblCount(live);
     host.SetLblIte(GenerationCount);

@@ -15,7 +15,14 @@ namespace MdlGame {
 extern TerrainArray Terrain;
 extern std::int64_t GenerationCount;
 
+// One generation as the window steps it: ComputeGeneration, the panel's two labels, and when
+// nothing lives any more the die-out (the terrain cleared, GenerationCount back to 0, the
+// timer off), then the views repainted.
 void NextGeneration();
+// One generation and nothing else: the step and its analysis, GenerationCount one more, and
+// the live count it left. No label, no repaint, no die-out: a terrain that died stays as it is
+// with its generation number, for whoever counts on (the headless runner).
+std::int64_t ComputeGeneration();
 // Threads the step of NextGeneration uses, 1 to 256; all hardware threads unless set.
 void SetStepThreads(int threads);
 int StepThreads();
