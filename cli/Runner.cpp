@@ -235,7 +235,7 @@ bool Load(const QString &input, const ReadOptions &placement)
     }
 }
 
-// The generations as the panel counts them, from the loaded terrain on: "generation,live".
+// The generations as the runner counts them, from the loaded terrain (0) on: "generation,live".
 class PopulationCsv
 {
 public:
@@ -251,7 +251,6 @@ private:
     QByteArray bytes_;
 };
 
-// Steps as asked: N generations, or until the terrain repeats itself (at most N when given).
 // "1 h 02 min 03 s", for the progress line.
 QString Duration(double seconds)
 {
@@ -313,21 +312,33 @@ private:
     qint64 nextAt_ = 1000;
 };
 
-void Simulate(const Options &options, PopulationCsv *population)
+// Steps as asked: N generations, or until the terrain repeats itself (at most N when given),
+// and never past a die-out. The generation goes on counting from the loaded terrain: the
+// window's die-out (the clear, the counter back to 0) is not the runner's. Returns the
+// generation at which nothing lived any more, if the run got there; an empty INPUT has died
+// at 0 for any run that steps at all.
+std::optional<std::int64_t> Simulate(const Options &options, PopulationCsv *population)
 {
     MdlGame::RestartAnalysis();
     if (population)
         population->Add(MdlGame::GenerationCount, MdlGame::Terrain.LiveCount());
     const qint64 limit = options.generations.value_or(options.untilSettled ? -1 : 0);
+    if (limit == 0)
+        return std::nullopt;
+    if (MdlGame::Terrain.LiveCount() == 0)
+        return MdlGame::GenerationCount;
     Progress progress(limit);
     for (qint64 i = 0; limit < 0 || i < limit; ++i) {
         if (options.untilSettled && MdlGame::Settled())
             break;
-        MdlGame::NextGeneration();
+        const std::int64_t live = MdlGame::ComputeGeneration();
         if (population)
-            population->Add(MdlGame::LastStep().generation, MdlGame::LastStep().live);
+            population->Add(MdlGame::GenerationCount, live);
+        if (live == 0)
+            return MdlGame::GenerationCount;
         progress.Done(i + 1);
     }
+    return std::nullopt;
 }
 
 void WriteFailed(const QString &path, const QString &reason)
@@ -362,7 +373,8 @@ int LoadRunWrite(const Options &options)
     if (!Load(options.input, options.placement))
         return Failed;
     PopulationCsv population;
-    Simulate(options, options.population.isEmpty() ? nullptr : &population);
+    const std::optional<std::int64_t> died
+        = Simulate(options, options.population.isEmpty() ? nullptr : &population);
     Files::PreparedWrite output, csv;
     if (!options.output.isEmpty() && !Prepare(output, options.output, [&](MdlGame::ByteSink &out) {
             Encode(options.output, MdlGame::Terrain, WriteOptions { options.plain }, out);
@@ -378,7 +390,11 @@ int LoadRunWrite(const Options &options)
         WriteFailed(failure->path, Files::CauseOf(*failure));
         return Failed;
     }
-    if (const std::optional<MdlGame::Settling> &settled = MdlGame::Settled())
+    // A die-out is also the empty terrain's settling, period 1 from the same generation: it
+    // is told as what it is.
+    if (died)
+        Line(stdout, QStringLiteral("died=%1").arg(*died));
+    else if (const std::optional<MdlGame::Settling> &settled = MdlGame::Settled())
         Line(stdout,
             QStringLiteral("settled=%1 period=%2").arg(settled->generation).arg(settled->period));
     Line(stdout,
@@ -410,11 +426,17 @@ int Run(const QStringList &arguments)
             QStringLiteral("--until-settled : s'arrête dès que le terrain se répète (période de 1 "
                            "à 1024), au plus après N générations si -n est donné ; la ligne "
                            "settled=<g> period=<p> donne la première génération du cycle et sa "
-                           "période. --population FICHIER.csv : une ligne generation,live par "
-                           "génération, depuis le terrain chargé (un nom qui finit par .csv, "
-                           "ni INPUT ni OUTPUT). --threads N : calcule sur N "
-                           "fils (1 à 256 ; par défaut, autant que la machine en a) ; le "
-                           "résultat ne dépend pas de leur nombre."));
+                           "période. Avec ou sans --until-settled, la simulation s'arrête quand "
+                           "plus rien ne vit : la ligne died=<g> donne alors, à la place de "
+                           "settled=, la génération de l'extinction (0 pour un INPUT sans cellule "
+                           "active, si -n vaut au moins 1 ou avec --until-settled). La dernière "
+                           "ligne, live=<n> generation=<g>, donne les cellules actives et le "
+                           "nombre de générations calculées depuis le chargement d'INPUT, qui ne "
+                           "revient jamais à 0. --population FICHIER.csv : une ligne "
+                           "generation,live par génération, depuis le terrain chargé (un nom qui "
+                           "finit par .csv, ni INPUT ni OUTPUT). --threads N : calcule sur N fils "
+                           "(1 à 256 ; par défaut, autant que la machine en a) ; le résultat ne "
+                           "dépend pas de leur nombre."));
         for (const QString &line : FormatsHelp())
             Line(stdout, line);
         for (const QString &line : PatternHelp())

@@ -94,9 +94,9 @@ private slots:
             << "notebmp" << Bmp(Blinker) << none << 0 << "live=3 generation=0" << none;
         QTest::newRow("any other name is read by its content: a save file")
             << "blinker.dat" << blinker << none << 0 << "live=3 generation=0" << none;
-        QTest::newRow("dies out: the clear sets the generation back to 0")
+        QTest::newRow("dies out: stops there, the generation not set back to 0")
             << "one.kox" << SaveFile({ "#.", ".." }) << QStringList { "-n", "3" } << 0
-            << "live=0 generation=0" << none;
+            << "live=0 generation=1" << none;
         QTest::newRow("damaged row loads on")
             << "damaged.kox" << WithByte(blinker, 13 + 2 * 2, 0x30) << none << 0
             << "live=4 generation=0"
@@ -477,6 +477,9 @@ private slots:
         for (const char *option :
             { "--plain", "--size", "--at", "--until-settled", "--population", "--threads" })
             QVERIFY2(body.contains(QLatin1StringView(option)), option);
+        // And every line a run prints.
+        for (const char *line : { "settled=<g> period=<p>", "died=<g>", "live=<n> generation=<g>" })
+            QVERIFY2(body.contains(QLatin1StringView(line)), line);
     }
 };
 
