@@ -35,12 +35,12 @@ QString WithoutGz(const QString &path);
 // as they are; or outside (dropped, opened, named at start-up), where gzip is read decompressed.
 enum class FileOrigin { ProgramFolder, Outside };
 
-// Step 4 of the load, for every way a file comes in: reads the file at path as kind off the
-// user-interface thread into a terrain of its own (a progress box with "Annuler" after half a
-// second), then, as one edit, shows the reader's boxes in their order, puts that terrain in
-// place (partly read when the error came after the reader re-created it) and, for a picture or
-// a cell list, repaints. False, the terrain as it was and nothing shown, when the user
-// cancelled or declined the edit. Throws the reader's RunTimeError.
+// The reading shared by every load, whichever way the file comes in: reads the file at path as
+// kind off the user-interface thread into a terrain of its own (a progress box with "Annuler"
+// after half a second), then, as one edit, shows the reader's boxes in their order, puts that
+// terrain in place (partly read when the error came after the reader re-created it) and, for a
+// picture or a cell list, repaints. False, the terrain as it was and nothing shown, when the
+// user cancelled or declined the edit. Throws the reader's RunTimeError.
 bool ReadFileAt(
     const QString &path, FileKind kind, FileOrigin origin = FileOrigin::ProgramFolder);
 

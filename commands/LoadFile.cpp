@@ -140,7 +140,9 @@ void ReadOnWorker(
     read.resized = into.Resized();
 }
 
-// Steps 3 and 4 for the name the dialog gave; false when the user cancelled.
+// Reads the file the dialog gave, as ReadFileAt reads any; a name that no longer names a file
+// (deleted since the dialog listed it) reads nothing. False when the user cancelled or declined
+// the edit.
 bool ReadChosenFile(const QString &fileName)
 {
     // The dialog gives the entry's own file: exactly that one, never another spelling of it.

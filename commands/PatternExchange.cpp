@@ -5,12 +5,12 @@
 #include "CommandScope.h"
 #include "Commands.h"
 #include "History.h"
-#include "ErrorLog.h"
 #include "Gzip.h"
 #include "MdlGame.h"
 #include "PatternFormats.h"
 #include "Picture.h"
 #include "SaveCodec.h"
+#include "SaveFailure.h"
 #include "Toolkit.h"
 #include "WholeFiles.h"
 
@@ -417,15 +417,7 @@ void SaveWithDialog(QWidget *parent)
         RunInBackground({ QStringLiteral("Enregistrement en cours…"), false },
             [&path](const StopFlag &) { WritePatternFile(path); });
     } catch (...) {
-        const RunTimeError error = CaughtRunTimeError();
-        try {
-            MdlPublic::LogError(QStringLiteral("SaveWithDialog"), error, 0);
-        } catch (...) {
-            // The log is out of reach; the user still hears of the failed save below.
-        }
-        Toolkit::MsgBox(QStringLiteral("Une erreur est survenue lors de la sauvegarde, le fichier "
-                                       "est probablement endomagé et inutilisable"),
-            QStringLiteral("Erreur"), Toolkit::Icon::Warning);
+        ReportFailedSave(QStringLiteral("SaveWithDialog"), CaughtRunTimeError());
     }
 }
 

@@ -6,6 +6,7 @@
 #include "MdlGame.h"
 #include "ProgramFolder.h"
 #include "SaveCodec.h"
+#include "SaveFailure.h"
 #include "Toolkit.h"
 #include "WholeFiles.h"
 
@@ -25,9 +26,10 @@ bool Ask(const QString &text, const QString &title, Answer defaultButton)
         == Answer::Yes;
 }
 
-// Steps 1 to 7; a run-time error leaves them for the clean-up. From the name on, busy holds
-// the command's scope, to the end of the clean-up.
-void SaveSteps(std::optional<CommandScope> &busy)
+// The save itself, from the count of live cells to the file written. A run-time error ends it
+// and leaves the rest to SaveFile, which logs it and tells the user. From the moment the name
+// is known, busy holds the command's scope, so that nothing else acts until that report is done.
+void AskAndSave(std::optional<CommandScope> &busy)
 {
     if (Terrain.LiveCount() < 3) {
         Toolkit::MsgBox(QStringLiteral("Pas assez de cellules actives pour pouvoir enregistrer."),
@@ -70,23 +72,27 @@ void SaveSteps(std::optional<CommandScope> &busy)
 
 } // namespace
 
+void ReportFailedSave(const QString &procedureName, const RunTimeError &error)
+{
+    try {
+        MdlPublic::LogError(procedureName, error, 0);
+    } catch (...) {
+        // The log is out of reach; the user still hears of the failed save below.
+    }
+    Toolkit::MsgBox(QStringLiteral("Une erreur est survenue lors de la sauvegarde, le fichier "
+                                   "est probablement endomagé et inutilisable"),
+        QStringLiteral("Erreur"), Icon::Warning);
+}
+
 void SaveFile()
 {
     if (CommandInProgress())
         return;
     std::optional<CommandScope> busy;
     try {
-        SaveSteps(busy);
+        AskAndSave(busy);
     } catch (...) {
-        const RunTimeError error = CaughtRunTimeError();
-        try {
-            MdlPublic::LogError(QStringLiteral("SaveFile"), error, 0);
-        } catch (...) {
-            // The log is out of reach; the user still hears of the failed save below.
-        }
-        Toolkit::MsgBox(QStringLiteral("Une erreur est survenue lors de la sauvegarde, le fichier "
-                                       "est probablement endomagé et inutilisable"),
-            QStringLiteral("Erreur"), Icon::Warning);
+        ReportFailedSave(QStringLiteral("SaveFile"), CaughtRunTimeError());
     }
 }
 

@@ -1,10 +1,8 @@
+#include "LineReaders.h"
 #include "PatternFormats.h"
-#include "RuleNames.h"
-#include "TextLines.h"
 
 #include <QList>
 
-#include <algorithm>
 #include <limits>
 
 namespace Patterns {
@@ -14,11 +12,6 @@ namespace {
 [[noreturn]] void Fail(const QString &message)
 {
     throw PatternError(QStringLiteral("Life 1.05 : ") + message);
-}
-
-QString Shown(QByteArrayView line)
-{
-    return QString::fromUtf8(line.first(std::min<qsizetype>(line.size(), 60)));
 }
 
 // "#P x y": the top-left corner of the block of rows that follows. A bare "#P" is the origin.
@@ -36,7 +29,7 @@ Point BlockCorner(QByteArrayView arguments, qint64 lineNumber)
         Fail(QStringLiteral("ligne %1 « #P%2 » illisible : attendu « #P x y », deux nombres "
                             "entiers.")
                  .arg(lineNumber)
-                 .arg(Shown(arguments)));
+                 .arg(Detail::Shown(arguments)));
     return { int(x), int(y) };
 }
 
@@ -45,12 +38,10 @@ Point BlockCorner(QByteArrayView arguments, qint64 lineNumber)
 Pattern ReadLife105(MdlGame::ByteSource &source)
 {
     Detail::TextLines lines(source);
+    if (const auto fault = Detail::FirstLineFault(lines, "#Life 1.05"))
+        Fail(*fault);
+    Detail::CellsInBox cells;
     QByteArrayView line;
-    if (!lines.Next(line) || line.trimmed() != QByteArrayView("#Life 1.05")
-        || (lines.Cut() && !lines.RestIsBlank()))
-        Fail(QStringLiteral("la première ligne doit être « #Life 1.05 »."));
-    Pattern pattern; // its cells in file coordinates until the box is known
-    std::int64_t minX = 0, minY = 0, maxX = -1, maxY = -1;
     Point corner;
     int row = 0;
     while (lines.Next(line)) {
@@ -63,13 +54,9 @@ Pattern ReadLife105(MdlGame::ByteSource &source)
             continue;
         }
         if (trimmed.startsWith("#R")) {
-            const QByteArrayView rule = trimmed.sliced(2).trimmed();
-            if (!Detail::IsConwayRule(rule))
-                Fail(QStringLiteral("règle « %1 » refusée : ce programme ne simule que la règle "
-                                    "23/3 (survie à 2 ou 3 voisines, naissance à 3).")
-                         .arg(Shown(rule)));
-            if (lines.Cut() && !lines.RestIsBlank())
-                Fail(Detail::TooLongLine(lines.Number()));
+            if (const auto fault = Detail::RuleLineFault(
+                    lines, trimmed, u"la règle 23/3 (survie à 2 ou 3 voisines, naissance à 3)"))
+                Fail(*fault);
             continue;
         }
         // #N (normal rules), #D and #C (description) and any other line of the header.
@@ -83,29 +70,16 @@ Pattern ReadLife105(MdlGame::ByteSource &source)
             if (c != '*')
                 Fail(QStringLiteral("caractère « %1 » inattendu à la ligne %2, colonne %3 : "
                                     "seuls « . » (morte) et « * » (vivante) sont permis.")
-                         .arg(Shown(trimmed.sliced(i, 1)))
+                         .arg(Detail::Shown(trimmed.sliced(i, 1)))
                          .arg(lines.Number())
                          .arg(i + 1));
-            const std::int64_t x = std::int64_t(corner.x) + i;
-            if (pattern.cells.Empty()) {
-                minX = maxX = x;
-                minY = maxY = y;
-            }
-            minX = std::min(minX, x), maxX = std::max(maxX, x);
-            minY = std::min(minY, y), maxY = std::max(maxY, y);
-            if (maxX - minX >= MaxDimension || maxY - minY >= MaxDimension)
-                Fail(QStringLiteral("le motif s'étend sur plus de %1 colonnes ou lignes (ligne "
-                                    "%2).")
-                         .arg(MaxDimension)
-                         .arg(lines.Number()));
-            pattern.cells.Add(x, y, 1);
+            if (const auto fault = cells.Add(std::int64_t(corner.x) + i, y, lines.Number()))
+                Fail(*fault);
         }
         if (lines.Cut() && !lines.RestIsBlank())
             Fail(Detail::TooLongLine(lines.Number()));
     }
-    pattern.box = { int(maxX - minX + 1), int(maxY - minY + 1) };
-    pattern.cells.Shift(-minX, -minY);
-    return pattern;
+    return std::move(cells).Take();
 }
 
 Pattern ReadLife105(QByteArrayView bytes)

@@ -1,9 +1,8 @@
 #include "Collect.h"
+#include "LineReaders.h"
 #include "PatternFormats.h"
 #include "RowScan.h"
-#include "TextLines.h"
 
-#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -45,12 +44,10 @@ bool TakeNumber(QByteArrayView &text, std::int64_t &value)
 Pattern ReadLife106(MdlGame::ByteSource &source)
 {
     Detail::TextLines lines(source);
+    if (const auto fault = Detail::FirstLineFault(lines, "#Life 1.06"))
+        Fail(*fault);
+    Detail::CellsInBox cells;
     QByteArrayView line;
-    if (!lines.Next(line) || line.trimmed() != QByteArrayView("#Life 1.06")
-        || (lines.Cut() && !lines.RestIsBlank()))
-        Fail(QStringLiteral("la première ligne doit être « #Life 1.06 »."));
-    Pattern pattern; // its cells in file coordinates until the box is known
-    std::int64_t minX = 0, minY = 0, maxX = -1, maxY = -1;
     while (lines.Next(line)) {
         QByteArrayView rest = line.trimmed();
         if (rest.startsWith('#'))
@@ -65,24 +62,13 @@ Pattern ReadLife106(MdlGame::ByteSource &source)
             Fail(QStringLiteral("ligne %1 illisible « %2 » : attendu « x y », deux nombres "
                                 "entiers séparés par un blanc.")
                      .arg(lines.Number())
-                     .arg(QString::fromUtf8(line.first(std::min<qsizetype>(line.size(), 60)))));
-        if (pattern.cells.Empty()) {
-            minX = maxX = x;
-            minY = maxY = y;
-        }
-        minX = std::min(minX, x), maxX = std::max(maxX, x);
-        minY = std::min(minY, y), maxY = std::max(maxY, y);
-        if (maxX - minX >= MaxDimension || maxY - minY >= MaxDimension)
-            Fail(QStringLiteral("le motif s'étend sur plus de %1 colonnes ou lignes (ligne %2).")
-                     .arg(MaxDimension)
-                     .arg(lines.Number()));
+                     .arg(Detail::Shown(line)));
+        if (const auto fault = cells.Add(x, y, lines.Number()))
+            Fail(*fault);
         if (lines.Cut() && !lines.RestIsBlank())
             Fail(Detail::TooLongLine(lines.Number()));
-        pattern.cells.Add(x, y, 1);
     }
-    pattern.box = { int(maxX - minX + 1), int(maxY - minY + 1) };
-    pattern.cells.Shift(-minX, -minY);
-    return pattern;
+    return std::move(cells).Take();
 }
 
 Pattern ReadLife106(QByteArrayView bytes)

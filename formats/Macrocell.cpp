@@ -1,8 +1,7 @@
 #include "Collect.h"
+#include "LineReaders.h"
 #include "PatternFormats.h"
 #include "RowScan.h"
-#include "RuleNames.h"
-#include "TextLines.h"
 
 #include <algorithm>
 #include <array>
@@ -24,11 +23,6 @@ constexpr int MaxLevel = 62;
 [[noreturn]] void Fail(const QString &message)
 {
     throw PatternError(QStringLiteral("Macrocell (.mc) : ") + message);
-}
-
-QString Shown(QByteArrayView line)
-{
-    return QString::fromUtf8(line.first(std::min<qsizetype>(line.size(), 60)));
 }
 
 struct Box
@@ -190,7 +184,7 @@ Node ReadLeaf(QByteArrayView line, qint64 lineNumber)
         if (c != '.' && c != '*')
             Fail(QStringLiteral("caractère « %1 » inattendu dans la feuille de la ligne %2 : "
                                 "seuls « . », « * » et « $ » sont permis.")
-                     .arg(Shown(line.sliced(i, 1)))
+                     .arg(Detail::Shown(line.sliced(i, 1)))
                      .arg(lineNumber));
         if (x >= 8 || y >= 8)
             Fail(QStringLiteral("la feuille de la ligne %1 dépasse 8 x 8 cellules.")
@@ -215,7 +209,7 @@ Node ReadBranch(QByteArrayView line, qint64 lineNumber, const Nodes &nodes)
             Fail(QStringLiteral("ligne %1 « %2 » illisible : attendu un nœud « niveau nw ne sw "
                                 "se », cinq nombres entiers.")
                      .arg(lineNumber)
-                     .arg(Shown(line)));
+                     .arg(Detail::Shown(line)));
         pos = next;
     }
     while (pos < end && (*pos == ' ' || *pos == '\t'))
@@ -224,7 +218,7 @@ Node ReadBranch(QByteArrayView line, qint64 lineNumber, const Nodes &nodes)
         Fail(QStringLiteral("ligne %1 « %2 » illisible : attendu un nœud « niveau nw ne sw se », "
                             "cinq nombres entiers.")
                  .arg(lineNumber)
-                 .arg(Shown(line)));
+                 .arg(Detail::Shown(line)));
     Node node;
     if (values[0] <= LeafLevel)
         Fail(QStringLiteral("nœud de niveau %1 à la ligne %2 : seul le format à deux états "
@@ -375,13 +369,9 @@ Pattern ReadMacrocell(MdlGame::ByteSource &source, std::int64_t maxCells)
             continue;
         }
         if (trimmed.startsWith("#R")) {
-            const QByteArrayView rule = trimmed.sliced(2).trimmed();
-            if (!Detail::IsConwayRule(rule))
-                Fail(QStringLiteral("règle « %1 » refusée : ce programme ne simule que B3/S23 "
-                                    "(naissance à 3 voisines, survie à 2 ou 3).")
-                         .arg(Shown(rule)));
-            if (lines.Cut() && !lines.RestIsBlank())
-                Fail(Detail::TooLongLine(lines.Number()));
+            if (const auto fault = Detail::RuleLineFault(
+                    lines, trimmed, u"B3/S23 (naissance à 3 voisines, survie à 2 ou 3)"))
+                Fail(*fault);
             continue;
         }
         if (trimmed.startsWith('#'))
@@ -395,7 +385,7 @@ Pattern ReadMacrocell(MdlGame::ByteSource &source, std::int64_t maxCells)
             Fail(QStringLiteral("ligne %1 « %2 » illisible : ni feuille, ni nœud, ni "
                                 "commentaire « # ».")
                      .arg(lines.Number())
-                     .arg(Shown(trimmed)));
+                     .arg(Detail::Shown(trimmed)));
         if (lines.Cut() && !lines.RestIsBlank())
             Fail(Detail::TooLongLine(lines.Number()));
         if (nodes.size() > std::numeric_limits<std::uint32_t>::max() / 2)

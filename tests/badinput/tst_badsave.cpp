@@ -17,8 +17,8 @@ using namespace CommandsTest;
 
 namespace {
 
-const QString MessageE = "Une erreur est survenue lors de la sauvegarde, le fichier est "
-                         "probablement endomagé et inutilisable";
+const QString FailedSaveText = "Une erreur est survenue lors de la sauvegarde, le fichier "
+                               "est probablement endomagé et inutilisable";
 const QByteArray OldSave = "old glider.kox";
 
 // A small memory file system mounted over the program directory for the test's duration.
@@ -107,9 +107,9 @@ void TestBadSave::save_data()
         "Erreur" };
     const QStringList onlyOld { "glider.kox" };
 
-    QTest::newRow("read-only directory, save file: message E, the old save kept")
+    QTest::newRow("read-only directory, save file: the failed-save box, the old save kept")
         << int(ReadOnlyDirectory) << toSave << replaced << "-" << onlyOld;
-    QTest::newRow("read-only directory, picture: message E")
+    QTest::newRow("read-only directory, picture: the failed-save box")
         << int(ReadOnlyDirectory) << toPicture << pictured << "-" << onlyOld;
     QTest::newRow("full disk, save file: logged, the old save kept, no partial file")
         << int(DiskFullButLog) << toSave << replaced << diskFull
@@ -117,7 +117,7 @@ void TestBadSave::save_data()
     QTest::newRow("full disk, picture: logged")
         << int(DiskFullButLog) << toPicture << pictured << diskFull
         << QStringList { "Errors.log", "glider.kox" };
-    QTest::newRow("no room even for the log: message E all the same, no partial line")
+    QTest::newRow("no room even for the log: the failed-save box all the same, no partial line")
         << int(DiskFull) << toSave << replaced << "" << QStringList { "Errors.log", "glider.kox" };
 
     QTest::newRow("a name longer than the file system takes: logged, nothing written")
@@ -191,7 +191,7 @@ void TestBadSave::save()
     QCOMPARE(driver.Titles(), titles);
     QVERIFY(driver.AllAnswered());
     if (titles.back() == QLatin1String("Erreur"))
-        QCOMPARE(driver.Seen().back().text, MessageE);
+        QCOMPARE(driver.Seen().back().text, FailedSaveText);
     QStringList entries
         = QDir(dir.Path())
               .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,

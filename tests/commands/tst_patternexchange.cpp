@@ -461,7 +461,7 @@ private slots:
         QVERIFY2(dir.Read(written).startsWith(start), dir.Read(written).left(40).constData());
     }
 
-    void saveDialogFailureGivesMessageEAndALogLine()
+    void saveDialogFailureGivesTheFailedSaveBoxAndALogLine()
     {
         MdlGame::ResizeTerrain(100, 100); // 10 kB as plaintext, past the limit below
         ProgramDirectory dir;

@@ -23,23 +23,23 @@ SeenBox Expected(const QString &id)
     const QStringList yesNo { QStringLiteral("Non"), QStringLiteral("Oui") };
     const QStringList ok { QStringLiteral("OK") };
     static const QMap<QString, SeenBox> boxes {
-        { "A",
+        { "too few",
             Box(message, "Impossible d'enregistrer",
                 "Pas assez de cellules actives pour pouvoir enregistrer.", QMessageBox::Warning, ok,
                 "OK") },
         { "input",
             Box("QInputDialog", "Enregistrer le tableau", "Entrez le nom de la sauvegarde.",
                 QMessageBox::NoIcon, { "Annuler", "OK" }, "OK") },
-        { "B",
+        { "replace?",
             Box(message, "Sauvegarde existante", "Fichier déjà existant, voulez-vous le réécrire ?",
                 QMessageBox::Question, yesNo, "Non") },
-        { "C",
+        { "picture?",
             Box(message, "Enregistrer", "Voulez-vous enregistrer le fichier au format BMP ?",
                 QMessageBox::Question, yesNo, "Non") },
-        { "D",
+        { "compress?",
             Box(message, "Compression ?", "Voulez-vous compresser la sauvegarde ?",
                 QMessageBox::Question, yesNo, "Oui") },
-        { "E",
+        { "failed",
             Box(message, "Erreur",
                 "Une erreur est survenue lors de la sauvegarde, le fichier est probablement "
                 "endomagé et inutilisable",
@@ -133,42 +133,44 @@ void TestSaveFile::paths_data()
     QTest::addColumn<int>("version");
 
     const QStringList none;
-    QTest::newRow("two live cells: message A, nothing else")
-        << 2 << none << QStringList { "OK" } << QStringList { "A" } << none << "" << 0;
+    QTest::newRow("two live cells: the too-few-cells box, nothing else")
+        << 2 << none << QStringList { "OK" } << QStringList { "too few" } << none << "" << 0;
     QTest::newRow("three live cells reach the name; Cancel ends quietly")
         << 3 << none << QStringList { "Annuler" } << QStringList { "input" } << none << "" << 0;
     QTest::newRow("an empty name ends quietly")
         << 3 << none << QStringList { "=" } << QStringList { "input" } << none << "" << 0;
-    QTest::newRow("new name, plain save")
-        << 3 << none << QStringList { "=glider", "Non", "Non" } << QStringList { "input", "C", "D" }
-        << QStringList { "glider.kox" } << "glider.kox" << 1;
-    QTest::newRow("Enter at C is No, Enter at D compresses")
+    QTest::newRow("new name, plain save") << 3 << none << QStringList { "=glider", "Non", "Non" }
+                                          << QStringList { "input", "picture?", "compress?" }
+                                          << QStringList { "glider.kox" } << "glider.kox" << 1;
+    QTest::newRow(
+        "Enter at the picture question is No, Enter at the compression question compresses")
         << 3 << none << QStringList { "=glider", "Enter", "Enter" }
-        << QStringList { "input", "C", "D" } << QStringList { "glider.kox" } << "glider.kox" << 2;
-    QTest::newRow("existing save, No at B keeps it")
+        << QStringList { "input", "picture?", "compress?" } << QStringList { "glider.kox" }
+        << "glider.kox" << 2;
+    QTest::newRow("existing save, No at the replace question keeps it")
         << 4 << QStringList { "glider.kox" } << QStringList { "=glider", "Non" }
-        << QStringList { "input", "B" } << QStringList { "glider.kox" } << "" << 0;
-    QTest::newRow("existing save, Enter at B is No")
+        << QStringList { "input", "replace?" } << QStringList { "glider.kox" } << "" << 0;
+    QTest::newRow("existing save, Enter at the replace question is No")
         << 4 << QStringList { "glider.kox" } << QStringList { "=glider", "Enter" }
-        << QStringList { "input", "B" } << QStringList { "glider.kox" } << "" << 0;
-    QTest::newRow("existing save, Yes at B replaces it")
+        << QStringList { "input", "replace?" } << QStringList { "glider.kox" } << "" << 0;
+    QTest::newRow("existing save, Yes at the replace question replaces it")
         << 4 << QStringList { "glider.kox" } << QStringList { "=glider", "Oui", "Non", "Oui" }
-        << QStringList { "input", "B", "C", "D" } << QStringList { "glider.kox" } << "glider.kox"
-        << 2;
+        << QStringList { "input", "replace?", "picture?", "compress?" }
+        << QStringList { "glider.kox" } << "glider.kox" << 2;
     QTest::newRow("existing save in capitals is asked about and replaced")
         << 4 << QStringList { "GLIDER.KOX" } << QStringList { "=glider", "Oui", "Non", "Non" }
-        << QStringList { "input", "B", "C", "D" } << QStringList { "GLIDER.KOX" } << "GLIDER.KOX"
-        << 1;
-    QTest::newRow("only a picture exists: no question B, the picture replaced")
+        << QStringList { "input", "replace?", "picture?", "compress?" }
+        << QStringList { "GLIDER.KOX" } << "GLIDER.KOX" << 1;
+    QTest::newRow("only a picture exists: no replace question, the picture replaced")
         << 3 << QStringList { "glider.bmp" } << QStringList { "=glider", "Oui" }
-        << QStringList { "input", "C" } << QStringList { "glider.bmp" } << "glider.bmp" << 0;
-    QTest::newRow("Yes at B then picture: the save file untouched")
+        << QStringList { "input", "picture?" } << QStringList { "glider.bmp" } << "glider.bmp" << 0;
+    QTest::newRow("Yes at the replace question then picture: the save file untouched")
         << 3 << QStringList { "glider.kox" } << QStringList { "=glider", "Oui", "Oui" }
-        << QStringList { "input", "B", "C" } << QStringList { "glider.bmp", "glider.kox" }
-        << "glider.bmp" << 0;
-    QTest::newRow("a name of blanks is a name")
-        << 3 << none << QStringList { "=  ", "Non", "Non" } << QStringList { "input", "C", "D" }
-        << QStringList { "  .kox" } << "  .kox" << 1;
+        << QStringList { "input", "replace?", "picture?" }
+        << QStringList { "glider.bmp", "glider.kox" } << "glider.bmp" << 0;
+    QTest::newRow("a name of blanks is a name") << 3 << none << QStringList { "=  ", "Non", "Non" }
+                                                << QStringList { "input", "picture?", "compress?" }
+                                                << QStringList { "  .kox" } << "  .kox" << 1;
 }
 
 void TestSaveFile::paths()
@@ -232,26 +234,26 @@ void TestSaveFile::failures_data()
     const QString device = "Erreur n°57(Erreur d'entrée/sortie de périphérique) à la ligne n°0\r\n";
     const QStringList onlyLog { "prog/Errors.log" };
     const QStringList none;
-    const QStringList refused { "input", "E" };
+    const QStringList refused { "input", "failed" };
     const QStringList ok { "OK" };
 
     QTest::newRow("a directory named like the save file")
         << int(DirectoryLikeSave) << none << QStringList { "=glider", "Non", "Non", "OK" }
-        << QStringList { "input", "C", "D", "E" }
+        << QStringList { "input", "picture?", "compress?", "failed" }
         << "Erreur n°75(Erreur d'accès au chemin/fichier) à la ligne n°0\r\n"
         << QStringList { "prog/Errors.log", "prog/glider.kox" };
     QTest::newRow("replacing a save fails: the old save intact, no partial file")
         << int(LimitFileSize) << QStringList { "glider.kox" }
         << QStringList { "=glider", "Oui", "Non", "Non", "OK" }
-        << QStringList { "input", "B", "C", "D", "E" } << device
+        << QStringList { "input", "replace?", "picture?", "compress?", "failed" } << device
         << QStringList { "prog/Errors.log", "prog/glider.kox" };
     QTest::newRow("replacing a picture fails: the old picture intact")
         << int(LimitFileSize) << QStringList { "glider.bmp" }
-        << QStringList { "=glider", "Oui", "OK" } << QStringList { "input", "C", "E" } << device
-        << QStringList { "prog/Errors.log", "prog/glider.bmp" };
+        << QStringList { "=glider", "Oui", "OK" } << QStringList { "input", "picture?", "failed" }
+        << device << QStringList { "prog/Errors.log", "prog/glider.bmp" };
     QTest::newRow("a new save fails: nothing left behind")
         << int(LimitFileSize) << none << QStringList { "=glider", "Non", "Oui", "OK" }
-        << QStringList { "input", "C", "D", "E" } << device << onlyLog;
+        << QStringList { "input", "picture?", "compress?", "failed" } << device << onlyLog;
     QTest::newRow("slash into a subdirectory")
         << int(DirectoryA) << none << QStringList { "=a/b", "OK" } << refused << badName
         << QStringList { "prog/Errors.log", "prog/a" };
@@ -267,7 +269,7 @@ void TestSaveFile::failures_data()
                          << QStringList { QStringLiteral("=a") + QChar(0) + QStringLiteral("b"),
                                 "OK" }
                          << refused << badName << onlyLog;
-    QTest::newRow("the log out of reach: message E all the same")
+    QTest::newRow("the log out of reach: the failed-save box all the same")
         << int(LogIsDirectory) << none << QStringList { "=a/b", "OK" } << refused << "" << onlyLog;
 }
 

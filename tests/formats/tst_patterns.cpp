@@ -400,11 +400,21 @@ private slots:
             "#Life 1.05\n#P -20000 0\n*\n#P 20000 0\n*\n", "plus de 32767 colonnes");
         other(Format::Life105, "Life 1.05 huge corner", "#Life 1.05\n#P 99999999999 0\n*\n",
             "illisible");
+        other(Format::Life105, "Life 1.05 blocks too far apart in rows",
+            "#Life 1.05\n#P 0 -16384\n*\n#P 0 16383\n*\n",
+            "le motif s'étend sur plus de 32767 colonnes ou lignes (ligne 5).");
+        // A rule is quoted as the file writes it, "%" and all, never read as a place for text.
+        other(Format::Life105, "Life 1.05 rule with per-cent signs", "#Life 1.05\n#R %2%1\n*\n",
+            "Life 1.05 : règle « %2%1 » refusée : ce programme ne simule que la règle 23/3 (survie "
+            "à 2 ou 3 voisines, naissance à 3).");
         const QByteArray m2 = "[M2]\n.*$..*$***$\n";
         other(Format::Macrocell, "macrocell without its header", ".*$\n4 1 0 0 0\n",
             "la première ligne doit commencer par « [M2] »");
         other(Format::Macrocell, "macrocell other rule", "[M2]\n#R B36/S23\n",
             "Macrocell (.mc) : règle « B36/S23 » refusée");
+        other(Format::Macrocell, "macrocell rule with per-cent signs", "[M2]\n#R %1 %2\n",
+            "Macrocell (.mc) : règle « %1 %2 » refusée : ce programme ne simule que B3/S23 "
+            "(naissance à 3 voisines, survie à 2 ou 3).");
         other(Format::Macrocell, "macrocell node naming itself", m2 + "4 2 0 0 0\n",
             "désigne le nœud n°2, qui ne le précède pas");
         other(Format::Macrocell, "macrocell node naming a later one",
