@@ -306,7 +306,7 @@ private slots:
             << QStringList { "load gun.txt", "zoomout", "mark A", "click 40,20", "zoomin", "undo" }
             << "A";
         QTest::newRow("the zoom level comes back with the edit redone")
-            << QStringList { "zoomout", "click 40,20", "zoomin", "mark B", "undo", "redo" }
+            << QStringList { "zoomout", "click 40,20", "mark B", "undo", "zoomin", "redo" }
             << "B";
         QTest::newRow("load undone")
             << QStringList { "click 50,50", "mark A", "load pair.txt", "undo" } << "A";
