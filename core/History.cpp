@@ -7,9 +7,7 @@ namespace MdlGame {
 
 std::size_t EditState::Bytes() const
 {
-    return cells.Bytes() + sizeof(*this) - sizeof(cells) + windows.txtDimX.capacity()
-        + windows.txtDimY.capacity() + windows.lblCount.capacity() + windows.lblIte.capacity()
-        + windows.lblCountSelect.capacity();
+    return cells.Bytes() + sizeof(*this) - sizeof(cells);
 }
 
 EditHistory::EditHistory(std::size_t maxLevels, std::size_t maxBytes)

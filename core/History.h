@@ -10,20 +10,17 @@
 #include <deque>
 #include <functional>
 #include <optional>
-#include <string>
 
 namespace MdlGame {
 
-// What the windows show of a state besides the cells (texts in UTF-8).
+// Where the zoom window looks at the cells of a state: the zoom area's origin and the zoom
+// level (pixels per cell). The panel's labels and boxes are no part of it: they are rewritten
+// from the state brought back.
 struct WindowState
 {
     std::int32_t zoomLeft = 0;
     std::int32_t zoomTop = 0;
-    std::string txtDimX;
-    std::string txtDimY;
-    std::string lblCount;
-    std::string lblIte;
-    std::string lblCountSelect;
+    std::int32_t zoomPitch = 0;
     bool operator==(const WindowState &) const = default;
 };
 

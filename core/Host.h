@@ -22,6 +22,16 @@ struct CellRect
     std::int64_t height = 0;
 };
 
+// What the panel's three counter labels tell: the terrain's live count, the generation, and the
+// live count of the zoom area.
+struct Counters
+{
+    std::int64_t liveCount = 0;
+    std::int64_t generation = 0;
+    std::int64_t zoomLiveCount = 0;
+    bool operator==(const Counters &) const = default;
+};
+
 class Host
 {
 public:
@@ -33,6 +43,13 @@ public:
     virtual void SetLblCount(std::int64_t liveCount) { (void)liveCount; }
     virtual void SetLblIte(std::int64_t generation) { (void)generation; }
     virtual void SetLblCountSelect(std::int64_t zoomLiveCount) { (void)zoomLiveCount; }
+    // The three counter labels together (ShowCounters); a host that paces them overrides this.
+    virtual void ShowCounters(const Counters &counters)
+    {
+        SetLblCount(counters.liveCount);
+        SetLblIte(counters.generation);
+        SetLblCountSelect(counters.zoomLiveCount);
+    }
     virtual void SetTxtDimX(std::int32_t dimX) { (void)dimX; }
     virtual void SetTxtDimY(std::int32_t dimY) { (void)dimY; }
     virtual void SwitchTimer1Off() { }

@@ -28,8 +28,14 @@ void SetStepThreads(int threads);
 int StepThreads();
 void RefreshViews();
 void ClearTerrain();
-// Writes the live count and GenerationCount into the panel's two labels as they are now.
+// Writes the terrain's live count, GenerationCount and the live count of the zoom area (the
+// host's ZoomCells) into the panel's counter labels, read from the state as it is now. Every
+// change of the cells, of GenerationCount or of the zoom area ends with it, so that no label
+// tells of an older state. The step calls it before a die-out clears the terrain: the
+// generation label then keeps the step in which the pattern died until the next change.
 void ShowCounters();
+// The live cells of terrain inside rect; the part of rect beyond the terrain counts nothing.
+std::int64_t LiveCountIn(const TerrainArray &terrain, const CellRect &rect);
 void RandomFill();
 // RandomFill in two halves, for a fill off the user-interface thread. First the placements
 // into the terrain's spare plane (TerrainArray::PlaceInSpare), touching no window and leaving

@@ -8,6 +8,7 @@
 #include "TextNumbers.h"
 #include "Toolkit.h"
 
+#include <QScreen>
 #include <cmath>
 #include <new>
 #include <stdexcept>
@@ -143,6 +144,8 @@ void FrmCmd::BuildControls()
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->SetInterval(1000);
     Timer2->SetEnabled(true);
+    countersDue_.setSingleShot(true);
+    countersDue_.setTimerType(Qt::PreciseTimer);
 }
 
 void FrmCmd::SetTabOrder()
@@ -180,9 +183,12 @@ void FrmCmd::Connect()
     connect(Timer1, &Toolkit::Timer::Switched, this, [this](bool on) {
         measuredSteps_ = 0;
         measuring_.start();
-        if (!on)
+        if (!on) {
             setWindowTitle(Title);
+            WriteDueCounters();
+        }
     });
+    connect(&countersDue_, &QTimer::timeout, this, &FrmCmd::WriteDueCounters);
     connect(Timer1, &Toolkit::Timer::Tick, this, &FrmCmd::Timer1_Timer);
     connect(Timer2, &Toolkit::Timer::Tick, this, &FrmCmd::Timer2_Timer);
 }
@@ -336,6 +342,38 @@ void FrmCmd::ShowMeasuredRate()
     setWindowTitle(QStringLiteral("%1 : %2 générations/s").arg(Title, shown));
     measuredSteps_ = 0;
     measuring_.start();
+}
+
+void FrmCmd::ShowCounters(const MdlGame::Counters &counters)
+{
+    dueCounters_ = counters;
+    if (!Timer1->Ticking()) {
+        WriteDueCounters();
+        return;
+    }
+    if (countersDue_.isActive())
+        return;
+    const QScreen *on = screen();
+    const double hertz = on && on->refreshRate() >= 1 ? on->refreshRate() : 60.0;
+    const qint64 frame = qint64(1e9 / hertz);
+    const qint64 since = countersWritten_.isValid() ? countersWritten_.nsecsElapsed() : frame;
+    if (since >= frame) {
+        WriteDueCounters();
+        return;
+    }
+    countersDue_.start(int((frame - since + 999999) / 1000000));
+}
+
+void FrmCmd::WriteDueCounters()
+{
+    countersDue_.stop();
+    if (!dueCounters_)
+        return;
+    LblCount->SetValue(dueCounters_->liveCount);
+    LblIte->SetValue(dueCounters_->generation);
+    LblCountSelect->SetValue(dueCounters_->zoomLiveCount);
+    dueCounters_.reset();
+    countersWritten_.start();
 }
 
 void FrmCmd::Timer2_Timer()

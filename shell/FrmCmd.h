@@ -5,11 +5,14 @@
 
 #include "Controls.h"
 #include "Form.h"
+#include "Host.h"
 #include "Timer.h"
 
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QTimer>
+#include <optional>
 
 class FrmCmd : public Toolkit::Form
 {
@@ -61,6 +64,11 @@ public:
     void Timer1_Timer();
     void Timer2_Timer();
 
+    // Writes the counters into LblCount, LblIte and LblCountSelect. While the simulation runs,
+    // steps come faster than a display shows them: the labels are then rewritten at most once a
+    // display frame, with the latest counters, and at once when the simulation stops.
+    void ShowCounters(const MdlGame::Counters &counters);
+
 protected:
     void Form_GotFocus() override;
     void Form_QueryUnload(std::int16_t &cancel) override;
@@ -72,7 +80,12 @@ private:
     void SetTabOrder();
     void Connect();
     void ShowMeasuredRate();
+    void WriteDueCounters();
 
     QElapsedTimer measuring_; // since the rate was last shown or the timer switched
     qint64 measuredSteps_ = 0;
+
+    std::optional<MdlGame::Counters> dueCounters_; // not written yet
+    QTimer countersDue_;
+    QElapsedTimer countersWritten_;
 };

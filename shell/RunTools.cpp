@@ -52,16 +52,6 @@ void DropWhatTheRunKeeps()
     ReserveBesideLevels();
 }
 
-std::string Utf8(const QString &text)
-{
-    return text.toStdString();
-}
-
-QString Text(const std::string &utf8)
-{
-    return QString::fromStdString(utf8);
-}
-
 } // namespace
 
 bool RecordEdit()
@@ -169,13 +159,10 @@ void ShowPopulation()
 
 EditState CaptureState()
 {
-    const FrmCmd *panel = FrmCmd::Instance();
     EditState state;
     state.cells = TerrainSnapshot::Of(Terrain);
     state.generation = GenerationCount;
-    state.windows = WindowState { ZoomArea.Left, ZoomArea.Top, Utf8(panel->TxtDimX->text()),
-        Utf8(panel->TxtDimY->text()), Utf8(panel->LblCount->text()), Utf8(panel->LblIte->text()),
-        Utf8(panel->LblCountSelect->text()) };
+    state.windows = WindowState { ZoomArea.Left, ZoomArea.Top, FrmLoupe::Instance()->Img.Pitch() };
     return state;
 }
 
@@ -197,16 +184,15 @@ bool RestoreState(const EditState &state)
     }
     state.cells.RestoreInto(Terrain);
     GenerationCount = state.generation;
-    // The zoom area's extent is the zoom window's own; its place comes back.
+    // The zoom area's extent is the zoom window's own; its level (when the window still offers
+    // it) and its place come back, the place last, as a change of level moves it.
+    FrmLoupe::Instance()->SetPitch(state.windows.zoomPitch, QPoint(0, 0));
     ZoomArea.Left = state.windows.zoomLeft;
     ZoomArea.Top = state.windows.zoomTop;
+    // Also writes the terrain's dimensions into the boxes, over whatever was typed there.
     FitZoomArea();
     RefreshViews();
-    panel->TxtDimX->setText(Text(state.windows.txtDimX));
-    panel->TxtDimY->setText(Text(state.windows.txtDimY));
-    panel->LblCount->SetCaption(Text(state.windows.lblCount));
-    panel->LblIte->SetCaption(Text(state.windows.lblIte));
-    panel->LblCountSelect->SetCaption(Text(state.windows.lblCountSelect));
+    ShowCounters();
     RestartAnalysis();
     DropWhatTheRunKeeps();
     return true;

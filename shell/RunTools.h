@@ -29,9 +29,9 @@ bool RoomForRunCopy(std::size_t bytes);
 void ShowPopulation();
 FrmPopulation *PopulationWindow();
 
-// Each stops the simulation and brings back a whole state: cells, dimensions, zoom area,
-// dimension boxes, GenerationCount and labels. Nothing happens when there is nothing to go
-// back to.
+// Each stops the simulation and brings back a whole state: cells, dimensions, the zoom area's
+// place and level, and GenerationCount; the dimension boxes and the counter labels then tell
+// that state. Nothing happens when there is nothing to go back to.
 void UndoEdit();
 void RedoEdit();
 // Back to the terrain as the last edit left it, with its generation number; an edit itself.

@@ -11,20 +11,10 @@
 
 namespace MdlGame {
 
-void ShellHost::SetLblCount(std::int64_t liveCount)
+void ShellHost::ShowCounters(const Counters &counters)
 {
-    FrmCmd::Instance()->LblCount->SetValue(liveCount);
-    FrmLarge::Instance()->DescribeLiveCount(liveCount);
-}
-
-void ShellHost::SetLblIte(std::int64_t generation)
-{
-    FrmCmd::Instance()->LblIte->SetValue(generation);
-}
-
-void ShellHost::SetLblCountSelect(std::int64_t zoomLiveCount)
-{
-    FrmCmd::Instance()->LblCountSelect->SetValue(zoomLiveCount);
+    FrmCmd::Instance()->ShowCounters(counters);
+    FrmLarge::Instance()->DescribeLiveCount(counters.liveCount);
 }
 
 void ShellHost::SetTxtDimX(std::int32_t dimX)

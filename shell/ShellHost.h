@@ -9,9 +9,7 @@ namespace MdlGame {
 class ShellHost final : public Host
 {
 public:
-    void SetLblCount(std::int64_t liveCount) override;
-    void SetLblIte(std::int64_t generation) override;
-    void SetLblCountSelect(std::int64_t zoomLiveCount) override;
+    void ShowCounters(const Counters &counters) override;
     void SetTxtDimX(std::int32_t dimX) override;
     void SetTxtDimY(std::int32_t dimY) override;
     void SwitchTimer1Off() override;

@@ -260,6 +260,7 @@ void FrmLarge::MoveZoomAreaByKey(std::int16_t KeyCode, std::int16_t Shift)
     ZoomArea.Left = std::int32_t(left);
     ZoomArea.Top = std::int32_t(top);
     FrmLoupe::Instance()->RefreshTerrain();
+    MdlGame::ShowCounters();
 }
 
 void FrmLarge::Form_MouseDown(std::int16_t Button, std::int16_t, float X, float Y)
@@ -290,6 +291,7 @@ void FrmLarge::MoveZoomAreaTo(std::int16_t button, float x, float y)
     ZoomArea.Left = std::int32_t(std::nearbyint(left));
     ZoomArea.Top = std::int32_t(std::nearbyint(top));
     FrmLoupe::Instance()->RefreshTerrain();
+    MdlGame::ShowCounters();
 }
 
 void FrmLarge::keyPressEvent(QKeyEvent *event)

@@ -167,6 +167,8 @@ void FrmLoupe::Timer1_Timer()
     update();
     MdlGame::FitZoomArea();
     RefreshTerrain();
+    // The zoom area now has the new grid's extent, and perhaps another origin.
+    MdlGame::ShowCounters();
 }
 
 bool FrmLoupe::Offered(int pitch) const
@@ -303,7 +305,6 @@ void FrmLoupe::RefreshTerrain()
         region.setRects(runs.data(), int(runs.size()));
         update(region);
     }
-    MdlGame::CurrentHost().SetLblCountSelect(count);
     Describe(count);
 }
 
@@ -324,6 +325,7 @@ void FrmLoupe::Img_Click(std::int16_t Index)
     if (!MdlGame::BeginEdit())
         return;
     UpdateCell(Index, Toggle);
+    MdlGame::ShowCounters();
 }
 
 void FrmLoupe::Form_KeyDown(std::int16_t KeyCode, std::int16_t Shift)

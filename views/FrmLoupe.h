@@ -50,7 +50,8 @@ public:
     // Created hidden on first use; the same window for the rest of the run.
     static FrmLoupe *Instance();
 
-    // Shows the terrain in every image and writes the count of live cells shown into the panel.
+    // Shows the terrain in every image. The panel's count of the zoom area is the counters'
+    // (ShowCounters), which every change of the zoom area or of its cells ends with.
     void RefreshTerrain();
     // The grid rebuild, run by Timer1 one tick after creation and after each resize.
     void Timer1_Timer();

@@ -37,6 +37,7 @@ void FrmLoupe::DragTo(QPoint point)
     }
     PaintAlong(lastPoint_, point);
     lastPoint_ = point;
+    MdlGame::ShowCounters();
 }
 
 // Every grid cell the segment between the two pixels' centres passes through, in order

@@ -1,6 +1,7 @@
 #include "MdlGame.h"
 #include "RecordingHost.h"
 
+#include <QRect>
 #include <QTest>
 #include <set>
 #include <utility>
@@ -168,6 +169,39 @@ private slots:
         Terrain.Set(2, 3, false);
         NextGeneration();
         QVERIFY(Alive().empty());
+    }
+
+    // The zoom area's count, against a count cell by cell, on a 150 x 200 terrain whose cells
+    // follow a fixed pseudo-random pattern: rectangles inside, across the 64-row word rows and
+    // across or beyond every edge.
+    void liveCountInARectangle_data()
+    {
+        QTest::addColumn<QRect>("rect");
+        QTest::newRow("inside one word row") << QRect(10, 5, 30, 20);
+        QTest::newRow("across two word rows") << QRect(3, 50, 40, 30);
+        QTest::newRow("exactly one word row") << QRect(0, 64, 150, 64);
+        QTest::newRow("one cell") << QRect(7, 127, 1, 1);
+        QTest::newRow("the whole terrain") << QRect(0, 0, 150, 200);
+        QTest::newRow("over the left and top edges") << QRect(-5, -70, 20, 100);
+        QTest::newRow("over the right and bottom edges") << QRect(140, 190, 33, 30);
+        QTest::newRow("wholly beyond the terrain") << QRect(150, 0, 10, 10);
+        QTest::newRow("no rows") << QRect(5, 5, 10, 0);
+    }
+    void liveCountInARectangle()
+    {
+        QFETCH(QRect, rect);
+        ResizeTerrain(150, 200);
+        std::uint32_t seed = 7;
+        for (int x = 0; x < 150; ++x)
+            for (int y = 0; y < 200; ++y) {
+                seed = seed * 1664525u + 1013904223u;
+                Terrain.Set(x, y, (seed >> 29) == 0);
+            }
+        std::int64_t expected = 0;
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                expected += Terrain.Contains(x, y) && Terrain.Get(x, y);
+        QCOMPARE(LiveCountIn(Terrain, { rect.x(), rect.y(), rect.width(), rect.height() }), expected);
     }
 
     void clearResetsCountAndKillsEveryCell()

@@ -323,7 +323,7 @@ void TstFrmCmd::labelsFollowTemplatesAfterStep()
     QCOMPARE(Cmd()->LblCount->text(), QStringLiteral("3 cellule(s) active(s)"));
     QCOMPARE(Cmd()->LblIte->text(), QStringLiteral("Itération n° 6"));
     QCOMPARE(Cmd()->LblCount->width(), Cmd()->LblCount->sizeHint().width());
-    // The step's repaint redraws the zoom window, which writes its count with its template.
+    // The step writes the zoom area's count too, with its template.
     QVERIFY(Cmd()->LblCountSelect->text().endsWith(
         QStringLiteral(" cellule(s) active(s) dans le zoom")));
 }

@@ -36,6 +36,7 @@ struct Observed
     qint64 generation;
     int zoomLeft;
     int zoomTop;
+    int zoomPitch;
     QStringList texts; // dimension boxes and labels
     bool operator==(const Observed &) const = default;
 };
@@ -43,7 +44,7 @@ struct Observed
 Observed Observe()
 {
     Observed seen { Terrain.DimX(), Terrain.DimY(), {}, GenerationCount, ZoomArea.Left,
-        ZoomArea.Top, {} };
+        ZoomArea.Top, FrmLoupe::Instance()->Img.Pitch(), {} };
     for (int x = 0; x < Terrain.DimX(); ++x)
         for (int y = 0; y < Terrain.DimY(); ++y)
             if (Terrain.Get(x, y))
@@ -59,15 +60,17 @@ char *Describe(const Observed &seen)
     QStringList cells;
     for (const QPoint &p : seen.live.mid(0, 12))
         cells << QStringLiteral("%1,%2").arg(p.x()).arg(p.y());
-    return qstrdup(qPrintable(QStringLiteral("%1 x %2, %3 live (%4), generation %5, zoom at %6,%7, %8")
-                                  .arg(seen.dimX)
-                                  .arg(seen.dimY)
-                                  .arg(seen.live.size())
-                                  .arg(cells.join(' '))
-                                  .arg(seen.generation)
-                                  .arg(seen.zoomLeft)
-                                  .arg(seen.zoomTop)
-                                  .arg(seen.texts.join(" | "))));
+    return qstrdup(qPrintable(
+        QStringLiteral("%1 x %2, %3 live (%4), generation %5, zoom at %6,%7 by %8 pixels, %9")
+            .arg(seen.dimX)
+            .arg(seen.dimY)
+            .arg(seen.live.size())
+            .arg(cells.join(' '))
+            .arg(seen.generation)
+            .arg(seen.zoomLeft)
+            .arg(seen.zoomTop)
+            .arg(seen.zoomPitch)
+            .arg(seen.texts.join(" | "))));
 }
 
 // A click on the zoom window's image of cell (x, y).
@@ -84,6 +87,16 @@ QPoint PixelOf(const QString &cell)
     const int pitch = FrmLoupe::Instance()->Img.Pitch();
     return QPoint((xy[0].toInt() - ZoomArea.Left) * pitch + pitch / 2,
         (xy[1].toInt() - ZoomArea.Top) * pitch + pitch / 2);
+}
+
+// The live cells the zoom window's images show.
+qint64 LiveCellsShownInZoom()
+{
+    const ImageArray &images = FrmLoupe::Instance()->Img;
+    qint64 count = 0;
+    for (std::int32_t i = 0; i <= images.UBound(); ++i)
+        count += images.PictureOf(i) == ImageArray::Picture::On;
+    return count;
 }
 
 void SendMouse(QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
@@ -114,8 +127,9 @@ class TestRunTools : public QObject
     // cell, moved through the others, released on the last; "tick" between two cells lets the
     // running simulation compute a generation), "paste" (a row of three), "step N", "run"
     // (starts the simulation), "erase", "random", "dims WxH" (typed into the boxes),
-    // "validate", "load NAME", "undo N", "redo N", "reset", "zoom X,Y" (moves the zoom area),
-    // "mark NAME".
+    // "validate", "return" (pressed in the first dimension box), "load NAME", "undo N",
+    // "redo N", "reset", "zoom X,Y" (moves the zoom area), "key NAME" (an arrow key in the
+    // overview), "zoomin" and "zoomout" (Ctrl+plus and Ctrl+minus), "refresh", "mark NAME".
     void Do(const QString &action, QMap<QString, Observed> &marks)
     {
         const QStringList words = action.split(' ');
@@ -161,6 +175,21 @@ class TestRunTools : public QObject
             panel->TxtDimY->setText(wh[1]);
         } else if (verb == "validate") {
             panel->CmdResize->click();
+        } else if (verb == "return") {
+            QTest::keyClick(panel->TxtDimX, Qt::Key_Return);
+        } else if (verb == "key") {
+            const Qt::Key key = arg == "Right" ? Qt::Key_Right
+                : arg == "Left"              ? Qt::Key_Left
+                : arg == "Up"                ? Qt::Key_Up
+                                             : Qt::Key_Down;
+            QTest::keyClick(FrmLarge::Instance(), key);
+        } else if (verb == "zoomin" || verb == "zoomout") {
+            const int pitch = FrmLoupe::Instance()->Img.Pitch();
+            QTest::keyClick(FrmLoupe::Instance(), verb == "zoomin" ? Qt::Key_Plus : Qt::Key_Minus,
+                Qt::ControlModifier);
+            QVERIFY(FrmLoupe::Instance()->Img.Pitch() != pitch);
+        } else if (verb == "refresh") {
+            panel->CmdRefresh->click();
         } else if (verb == "type") {
             panel->TxtDimX->setText(arg);
         } else if (verb == "zoom") {
@@ -207,6 +236,18 @@ private slots:
         QVERIFY(list.open(QIODevice::WriteOnly));
         list.write("12\n7\n1,1\n2,1\n");
         list.close();
+        // A glider gun of 36 cells from (2, 2), wider than the zoom window at 16 pixels a cell.
+        QFile gun(dir.filePath("gun.txt"));
+        QVERIFY(gun.open(QIODevice::WriteOnly));
+        gun.write("60\n30\n");
+        const int cells[][2] = { { 24, 0 }, { 22, 1 }, { 24, 1 }, { 12, 2 }, { 13, 2 }, { 20, 2 },
+            { 21, 2 }, { 34, 2 }, { 35, 2 }, { 11, 3 }, { 15, 3 }, { 20, 3 }, { 21, 3 }, { 34, 3 },
+            { 35, 3 }, { 0, 4 }, { 1, 4 }, { 10, 4 }, { 16, 4 }, { 20, 4 }, { 21, 4 }, { 0, 5 },
+            { 1, 5 }, { 10, 5 }, { 14, 5 }, { 16, 5 }, { 17, 5 }, { 22, 5 }, { 24, 5 }, { 10, 6 },
+            { 16, 6 }, { 24, 6 }, { 11, 7 }, { 15, 7 }, { 12, 8 }, { 13, 8 } };
+        for (const auto &cell : cells)
+            gun.write(QByteArray::number(cell[0] + 2) + ',' + QByteArray::number(cell[1] + 2) + '\n');
+        gun.close();
         SetProgramEnd([] { });
         Main();
         // The zoom window lays out its grid of cells shortly after it is created.
@@ -223,6 +264,7 @@ private slots:
         panel->TxtDimX->setText("100");
         panel->TxtDimY->setText("100");
         panel->CmdResize->click();
+        FrmLoupe::Instance()->SetPitch(FrmLoupe::CellPitch, QPoint(0, 0));
         ZoomArea.Left = ZoomArea.Top = 0;
         FitZoomArea();
         SetHistoryLimits(EditHistory::MaxLevels, EditHistory::MaxBytes);
@@ -251,13 +293,21 @@ private slots:
         QTest::newRow("random fill redone")
             << QStringList { "random", "mark B", "undo", "redo" } << "B";
         QTest::newRow("resize undone: dimensions, boxes, zoom area")
-            << QStringList { "zoom 40,30", "click 45,35", "dims 30x20", "mark A", "validate", "undo" }
+            << QStringList { "zoom 40,30", "click 45,35", "mark A", "dims 30x20", "validate", "undo" }
             << "A";
         QTest::newRow("resize redone")
             << QStringList { "click 45,35", "dims 30x20", "validate", "mark B", "undo", "redo" }
             << "B";
-        QTest::newRow("boxes typed in come back as they were")
-            << QStringList { "type 77", "mark A", "click 1,1", "type 88", "undo" } << "A";
+        QTest::newRow("boxes typed in before an edit give way to the dimensions at its undo")
+            << QStringList { "mark A", "type 77", "click 1,1", "undo" } << "A";
+        QTest::newRow("a random fill, then a smaller terrain, undone: the boxes tell 100 again")
+            << QStringList { "random", "mark A", "dims 20x20", "validate", "undo" } << "A";
+        QTest::newRow("the zoom level comes back with the edit undone")
+            << QStringList { "load gun.txt", "zoomout", "mark A", "click 40,20", "zoomin", "undo" }
+            << "A";
+        QTest::newRow("the zoom level comes back with the edit redone")
+            << QStringList { "zoomout", "click 40,20", "mark B", "undo", "zoomin", "redo" }
+            << "B";
         QTest::newRow("load undone")
             << QStringList { "click 50,50", "mark A", "load pair.txt", "undo" } << "A";
         QTest::newRow("load redone")
@@ -315,6 +365,124 @@ private slots:
         QVERIFY(!FrmCmd::Instance()->Timer1->Enabled());
     }
 
+    // After every change the three counters tell the state as it is: the terrain's live count,
+    // the generation (except that a die-out leaves the number of the step in which the pattern
+    // died until the next change) and the live cells the zoom window shows; the boxes tell the
+    // terrain's dimensions.
+    void countersTellTheState_data()
+    {
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<QSize>("dims");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<int>("iteration");
+        const QSize fresh(100, 100);
+        const QStringList glider { "click 1,0", "click 2,1", "click 0,2", "click 1,2", "click 2,2" };
+        const QStringList blinker { "click 1,2", "click 2,2", "click 3,2" };
+
+        QTest::newRow("a click tells all three at once") << QStringList { "click 5,5" } << fresh << 1 << 1 << 0;
+        QTest::newRow("a drag") << QStringList { "drag 2,2 6,2 6,5" } << fresh << 8 << 8 << 0;
+        QTest::newRow("a paste") << QStringList { "click 1,1", "paste" } << fresh << 4 << 4 << 0;
+        QTest::newRow("a paste undone") << QStringList { "click 1,1", "paste", "undo" } << fresh << 1 << 1 << 0;
+        QTest::newRow("a glider, a random fill, undone: the glider's five")
+            << (glider + QStringList { "random", "undo" }) << fresh << 5 << 5 << 0;
+        QTest::newRow("a blinker of three clicks, a step, undone: the two cells before the third")
+            << (blinker + QStringList { "step", "undo" }) << fresh << 2 << 2 << 0;
+        QTest::newRow("redo") << QStringList { "click 1,1", "click 2,2", "undo", "redo" } << fresh << 2 << 2 << 0;
+        QTest::newRow("reset to the last edit")
+            << (blinker + QStringList { "step 3", "reset" }) << fresh << 3 << 3 << 0;
+        QTest::newRow("a gun loaded, a click at the smaller level, undone at the larger")
+            << QStringList { "load gun.txt", "zoomout", "click 40,20", "zoomin", "undo" }
+            << QSize(60, 30) << 36 << 36 << 0;
+        QTest::newRow("a change of level tells the zoom's count")
+            << QStringList { "load gun.txt", "zoomout" } << QSize(60, 30) << 36 << 36 << 0;
+        QTest::newRow("a move of the zoom area tells the zoom's count")
+            << QStringList { "click 0,0", "click 1,1", "key Right" } << fresh << 2 << 1 << 0;
+        QTest::newRow("a random fill, 20 x 20, undone: the next Return keeps 100 x 100")
+            << QStringList { "random", "dims 20x20", "validate", "undo", "return" } << fresh << 0
+            << 0 << 0;
+        QTest::newRow("a die-out keeps the step in which the pattern died")
+            << QStringList { "click 5,5", "step" } << fresh << 0 << 0 << 1;
+        QTest::newRow("a die-out, then a mere refresh: still the dying step")
+            << QStringList { "click 5,5", "step", "refresh" } << fresh << 0 << 0 << 1;
+        QTest::newRow("a die-out, then a click: the generation again")
+            << QStringList { "click 5,5", "step", "click 7,7" } << fresh << 1 << 1 << 0;
+        QTest::newRow("a die-out, then a move of the zoom area: the generation again")
+            << QStringList { "click 5,5", "step", "key Down" } << fresh << 0 << 0 << 0;
+    }
+    void countersTellTheState()
+    {
+        QFETCH(QStringList, actions);
+        QFETCH(QSize, dims);
+        QFETCH(int, count);
+        QFETCH(int, zoom);
+        QFETCH(int, iteration);
+        QMap<QString, Observed> marks;
+        for (const QString &action : actions) {
+            Do(action, marks);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        const FrmCmd *panel = FrmCmd::Instance();
+        QCOMPARE(QSize(Terrain.DimX(), Terrain.DimY()), dims);
+        QCOMPARE(panel->TxtDimX->text(), QString::number(dims.width()));
+        QCOMPARE(panel->TxtDimY->text(), QString::number(dims.height()));
+        // The row's numbers are the state's own.
+        QCOMPARE(Observe().live.size(), count);
+        QCOMPARE(LiveCellsShownInZoom(), qint64(zoom));
+        // GenerationCount itself, back to 0 after a die-out.
+        QCOMPARE(GenerationCount, 0);
+        QCOMPARE(panel->LblCount->text(), QStringLiteral("%1 cellule(s) active(s)").arg(count));
+        QCOMPARE(panel->LblCountSelect->text(),
+            QStringLiteral("%1 cellule(s) active(s) dans le zoom").arg(zoom));
+        QCOMPARE(panel->LblIte->text(), QStringLiteral("Itération n° %1").arg(iteration));
+    }
+
+    // While the simulation runs, steps come faster than a display shows them: the counters are
+    // written at most once a frame, at the latest state, and at once when the simulation stops.
+    void countersWhileRunning()
+    {
+        FrmCmd *panel = FrmCmd::Instance();
+        Click(1, 2);
+        Click(2, 2);
+        Click(3, 2);
+        panel->TxtFreq->setText("100000");
+        panel->CmdFreq->click();
+        panel->CmdContinue->click(); // on, but too slow ever to tick here
+        const auto shown = [panel] {
+            return QStringList { panel->LblCount->text(), panel->LblIte->text(),
+                panel->LblCountSelect->text() };
+        };
+        const auto truth = [] {
+            return QStringList { QStringLiteral("%1 cellule(s) active(s)").arg(Terrain.LiveCount()),
+                QStringLiteral("Itération n° %1").arg(GenerationCount),
+                QStringLiteral("%1 cellule(s) active(s) dans le zoom").arg(LiveCellsShownInZoom()) };
+        };
+        int behind = 0;
+        for (int i = 0; i < 10; ++i) {
+            panel->CmdRestart->click();
+            behind += shown() != truth();
+        }
+        QVERIFY(behind > 0);
+        QTRY_COMPARE(shown(), truth());
+        panel->CmdRestart->click();
+        panel->CmdRestart->click();
+        panel->CmdSleep->click();
+        QCOMPARE(shown(), truth());
+        QCOMPARE(GenerationCount, 12);
+
+        // A die-out while running: the labels tell the dying step as soon as the timer stops.
+        panel->CmdErase->click();
+        Click(5, 5);
+        panel->CmdContinue->click();
+        panel->CmdRestart->click(); // a lone cell dies at once
+        QVERIFY(!panel->Timer1->Enabled());
+        QCOMPARE(GenerationCount, 0);
+        QCOMPARE(shown(),
+            (QStringList { "0 cellule(s) active(s)", "Itération n° 1",
+                "0 cellule(s) active(s) dans le zoom" }));
+    }
+
     void undoStopsTheSimulation()
     {
         Click(3, 3);
@@ -328,10 +496,11 @@ private slots:
     void byteBudgetDropsOldest()
     {
         Click(9, 9);
-        const std::size_t one = CaptureState().Bytes(); // every state below has one tile
+        // Every state below has one tile with one column of live cells: they are all as large.
+        const std::size_t one = CaptureState().Bytes();
         SetHistoryLimits(EditHistory::MaxLevels, 3 * one + one / 2);
         for (int i = 0; i < 6; ++i)
-            Click(i, 0);
+            Click(9, i);
         QCOMPARE(History().UndoLevels(), std::size_t(3));
         QVERIFY(History().Bytes() <= 3 * one + one / 2);
         UndoEdit();
@@ -342,7 +511,7 @@ private slots:
         QCOMPARE(Observe().live.size(), 4);
         // The reset point, taken at the run's first generation, counts against the budget.
         for (int i = 0; i < 3; ++i)
-            Click(i, 5);
+            Click(9, 10 + i);
         QCOMPARE(History().UndoLevels(), std::size_t(3));
         FrmCmd::Instance()->CmdRestart->click();
         QCOMPARE(History().UndoLevels(), std::size_t(2));
@@ -488,7 +657,7 @@ private slots:
         QCOMPARE(Terrain.DimY(), 32767);
         QCOMPARE(Terrain.LiveCount(), 2);
         QVERIFY(Terrain.Get(5, 5) && Terrain.Get(6, 5));
-        QCOMPARE(panel->TxtDimX->text(), "10"); // as typed before "Valider"
+        QCOMPARE(panel->TxtDimX->text(), "32767"); // the terrain's, not what was typed
         RedoEdit();
         RedoEdit();
         QCOMPARE(Observe(), small);

@@ -47,6 +47,11 @@ public:
     void PaintOverview() override { FrmLarge::Instance()->Form_Paint(); }
     void RefreshZoom() override { FrmLoupe::Instance()->RefreshTerrain(); }
     void FitZoomArea() override { MdlGame::FitZoomArea(); }
+    MdlGame::CellRect ZoomCells() override
+    {
+        const MdlGame::ZoomAreaType &zoom = MdlGame::ZoomArea;
+        return { zoom.Left, zoom.Top, std::int64_t(zoom.Width) + 1, std::int64_t(zoom.Height) + 1 };
+    }
 
     void SetTxtDimX(std::int32_t dimX) override
     {

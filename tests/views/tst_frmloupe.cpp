@@ -188,6 +188,7 @@ private slots:
         const QPoint cell(ZoomArea.Left + anchor.x() / startPitch, ZoomArea.Top + anchor.y() / startPitch);
         SetAlive(cell.x(), cell.y());
         zoom->RefreshTerrain();
+        ShowCounters();
         if (input.contains(QLatin1String("wheel"))) {
             const int delta = input.endsWith(u'-') ? -120 : 120;
             const auto modifiers = input.startsWith(QLatin1String("plain")) ? Qt::NoModifier
@@ -261,7 +262,7 @@ private slots:
         ZoomArea.Top = 9;
         SetAlive(7, 9);
         zoom->RefreshTerrain();
-        QCOMPARE(panel.countSelect.last(), 1);
+        QVERIFY(zoom->accessibleDescription().endsWith(", 1 cellule(s) active(s)"));
         QCOMPARE(zoom->Img.PictureOf(0), Picture::On);
     }
 
@@ -278,7 +279,7 @@ private slots:
         QList<Picture> expected(31 * 5, Picture::Off);
         expected[33] = Picture::On;
         QCOMPARE(Pictures(), expected);
-        QCOMPARE(panel.countSelect, QList<qint64> { 1 });
+        QVERIFY(zoom->accessibleDescription().endsWith(", 1 cellule(s) active(s)"));
         const QImage shown = Shot(zoom);
         QCOMPARE(shown.pixel(2 * 16 + 8, 16 + 8), White); // column 2, row 1
         QCOMPARE(shown.pixel(2 * 16, 16), Black);
@@ -298,7 +299,7 @@ private slots:
                 SetAlive(x, y);
         FrmLoupe *zoom = FrmLoupe::Instance();
         zoom->RefreshTerrain();
-        QCOMPARE(panel.countSelect.last(), 40);
+        QVERIFY(zoom->accessibleDescription().endsWith(", 40 cellule(s) active(s)"));
         QCOMPARE(zoom->Img.PictureOf(19), Picture::On);
         QCOMPARE(zoom->Img.PictureOf(20), Picture::Outside);
         QCOMPARE(zoom->Img.PictureOf(30), Picture::Outside);
@@ -356,7 +357,8 @@ private slots:
         zoom->RefreshTerrain();
         const QList<Picture> expected = ExpectedPictures();
         QCOMPARE(Pictures(), expected);
-        QCOMPARE(panel.countSelect.last(), expected.count(Picture::On));
+        QVERIFY(zoom->accessibleDescription().endsWith(
+            QStringLiteral(", %1 cellule(s) active(s)").arg(expected.count(Picture::On))));
     }
 
     void twoClicksRestoreTheCell()
@@ -377,16 +379,18 @@ private slots:
         QCOMPARE(Terrain.LiveCount(), 0);
     }
 
-    void clickLeavesTheCountAsItWas()
+    // The click changes the zoom area's cells: the panel's count follows at once.
+    void clickTellsTheNewCount()
     {
         RecordingPanel panel;
         FrmLoupe *zoom = FrmLoupe::Instance();
         SetAlive(1, 0);
         zoom->RefreshTerrain();
+        ShowCounters();
         QCOMPARE(panel.countSelect, QList<qint64> { 1 });
         QTest::mouseClick(zoom, Qt::LeftButton, {}, CentreOf(0));
         QVERIFY(Terrain.Get(0, 0));
-        QCOMPARE(panel.countSelect, QList<qint64> { 1 });
+        QCOMPARE(panel.countSelect, (QList<qint64> { 1, 2 }));
     }
 
     // The rebuild shows the terrain at once: no image shows a dead cell where one lives.
@@ -436,6 +440,7 @@ private slots:
         for (int round = 0; round < 3; ++round) {
             RandomFill();
             RefreshViews();
+            ShowCounters();
             const QImage zoomShown = Painted(zoom);
             const QImage overviewShown = Painted(overview);
             for (int x = 0; x < 5; ++x)
@@ -487,6 +492,7 @@ private slots:
             QVERIFY(ZoomArea.Top >= 0);
             const QList<Picture> expected = ExpectedPictures();
             QCOMPARE(Pictures(), expected);
+            ShowCounters(); // as "Valider" and "Répartir aléatoirement" end
             QCOMPARE(panel.countSelect.last(), expected.count(Picture::On));
         }
         const QRect outline = FrmLarge::Instance()->Sh.Bounds();
