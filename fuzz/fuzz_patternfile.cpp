@@ -9,6 +9,7 @@
 #include "FuzzSupport.h"
 #include "Gzip.h"
 #include "PatternFormats.h"
+#include "SamePattern.h"
 
 #include <QByteArray>
 #include <QString>
@@ -42,33 +43,12 @@ struct Outcome
     QString refusal;
 };
 
-std::vector<Patterns::Run> RunsOf(const Patterns::Pattern &pattern)
-{
-    std::vector<Patterns::Run> runs;
-    pattern.cells.ForEachRun([&](const Patterns::Run &run) { runs.push_back(run); });
-    return runs;
-}
-
-bool SamePattern(const Patterns::Pattern &a, const Patterns::Pattern &b)
-{
-    const auto sameSize = [](Patterns::Size p, Patterns::Size q) {
-        return p.width == q.width && p.height == q.height;
-    };
-    if (!sameSize(a.box, b.box) || a.plane.has_value() != b.plane.has_value()
-        || (a.plane && !sameSize(*a.plane, *b.plane)))
-        return false;
-    const std::vector<Patterns::Run> p = RunsOf(a), q = RunsOf(b);
-    return std::equal(
-        p.begin(), p.end(), q.begin(), q.end(), [](const Patterns::Run &r, const Patterns::Run &s) {
-            return r.x == s.x && r.y == s.y && r.length == s.length;
-        });
-}
 
 bool SameOutcome(const Outcome &a, const Outcome &b)
 {
     if (a.pattern.has_value() != b.pattern.has_value())
         return false;
-    return a.pattern ? SamePattern(*a.pattern, *b.pattern) : a.refusal == b.refusal;
+    return a.pattern ? Fuzz::SamePattern(*a.pattern, *b.pattern) : a.refusal == b.refusal;
 }
 
 template <typename Read>

@@ -5,6 +5,7 @@
 
 #include "FuzzSupport.h"
 #include "PatternFormats.h"
+#include "SamePattern.h"
 
 #include <QByteArrayView>
 
@@ -35,26 +36,10 @@ MdlGame::TerrainArray ReadBack(Patterns::Format format, const MdlGame::TerrainAr
     return Patterns::Place(again, placement);
 }
 
-std::vector<Patterns::Run> RunsOf(const Patterns::Pattern &pattern)
-{
-    std::vector<Patterns::Run> runs;
-    pattern.cells.ForEachRun([&](const Patterns::Run &run) { runs.push_back(run); });
-    return runs;
-}
-
+// The form the cells take (runs or tiles) is part of the outcome too.
 bool SamePattern(const Patterns::Pattern &a, const Patterns::Pattern &b)
 {
-    const auto sameSize = [](Patterns::Size p, Patterns::Size q) {
-        return p.width == q.width && p.height == q.height;
-    };
-    if (!sameSize(a.box, b.box) || a.plane.has_value() != b.plane.has_value()
-        || (a.plane && !sameSize(*a.plane, *b.plane)) || a.cells.Dense() != b.cells.Dense())
-        return false;
-    const std::vector<Patterns::Run> p = RunsOf(a), q = RunsOf(b);
-    return std::equal(
-        p.begin(), p.end(), q.begin(), q.end(), [](const Patterns::Run &r, const Patterns::Run &s) {
-            return r.x == s.x && r.y == s.y && r.length == s.length;
-        });
+    return a.cells.Dense() == b.cells.Dense() && Fuzz::SamePattern(a, b);
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 #include "TextNumbers.h"
 #include "Toolkit.h"
 
-#include <QScreen>
 #include <cmath>
 #include <new>
 #include <stdexcept>
@@ -353,15 +352,10 @@ void FrmCmd::ShowCounters(const MdlGame::Counters &counters)
     }
     if (countersDue_.isActive())
         return;
-    const QScreen *on = screen();
-    const double hertz = on && on->refreshRate() >= 1 ? on->refreshRate() : 60.0;
-    const qint64 frame = qint64(1e9 / hertz);
-    const qint64 since = countersWritten_.isValid() ? countersWritten_.nsecsElapsed() : frame;
-    if (since >= frame) {
+    if (const int wait = Toolkit::MsUntilNextFrame(this, countersWritten_))
+        countersDue_.start(wait);
+    else
         WriteDueCounters();
-        return;
-    }
-    countersDue_.start(int((frame - since + 999999) / 1000000));
 }
 
 void FrmCmd::WriteDueCounters()

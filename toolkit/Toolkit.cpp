@@ -3,6 +3,7 @@
 #include "WindowHints.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QApplication>
 #include <QFont>
 #include <QGuiApplication>
@@ -236,6 +237,15 @@ void DoEvents()
 QString TimeOfDay()
 {
     return QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+}
+
+int MsUntilNextFrame(const QWidget *on, const QElapsedTimer &last)
+{
+    const QScreen *screen = on ? on->screen() : nullptr;
+    const double hertz = screen && screen->refreshRate() >= 1 ? screen->refreshRate() : 60.0;
+    const qint64 frame = qint64(1e9 / hertz);
+    const qint64 since = last.isValid() ? last.nsecsElapsed() : frame;
+    return since >= frame ? 0 : int((frame - since + 999999) / 1000000);
 }
 
 } // namespace Toolkit

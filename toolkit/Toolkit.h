@@ -11,6 +11,7 @@
 #include <optional>
 
 class QFont;
+class QElapsedTimer;
 class QWidget;
 
 namespace Toolkit {
@@ -65,5 +66,10 @@ void DoEvents();
 
 // The time of day on the 24-hour clock, "hh:mm:ss".
 QString TimeOfDay();
+
+// How long, in milliseconds, until a display frame of the screen the widget is on has passed
+// since last (invalid: never): 0 when it already has. What is drawn or written at most once a
+// frame waits that long.
+int MsUntilNextFrame(const QWidget *on, const QElapsedTimer &last);
 
 } // namespace Toolkit

@@ -127,15 +127,10 @@ void FrmLarge::PaintAtDisplayRate()
 {
     if (paintDue_.isActive())
         return;
-    const QScreen *on = screen();
-    const double hertz = on && on->refreshRate() >= 1 ? on->refreshRate() : 60.0;
-    const qint64 frame = qint64(1e9 / hertz);
-    const qint64 since = lastPaint_.isValid() ? lastPaint_.nsecsElapsed() : frame;
-    if (since >= frame) {
+    if (const int wait = Toolkit::MsUntilNextFrame(this, lastPaint_))
+        paintDue_.start(wait);
+    else
         update();
-        return;
-    }
-    paintDue_.start(int((frame - since + 999999) / 1000000));
 }
 
 QSize FrmLarge::FitInnerSize(QSize terrain)

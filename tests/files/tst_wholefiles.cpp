@@ -67,6 +67,23 @@ void Age(const QString &path, int seconds)
     QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 
+// Whether a temporary named name, aged age seconds and locked by another holder when held,
+// is gone after a sweep: the window's at start-up, or the one before an atomic write.
+bool SweptAway(ProgramDirectory &dir, const QString &name, int age, bool held, bool atStartUp)
+{
+    dir.Write(name, QByteArray(1000, 'z'));
+    Age(dir.File(name), age);
+    const int fd = ::open(QFile::encodeName(dir.File(name)).constData(), O_RDONLY);
+    if (fd < 0 || (held && ::flock(fd, LOCK_EX) != 0))
+        qFatal("cannot open or lock the planted temporary %s", qPrintable(name));
+    if (atStartUp)
+        Files::RemoveStaleTemporaries(dir.Path());
+    else
+        Files::WriteFileAtomically(dir.File("save.kox"), "new");
+    ::close(fd);
+    return !QFileInfo::exists(dir.File(name));
+}
+
 int CodeOf(const std::function<void()> &call)
 {
     try {
@@ -334,18 +351,7 @@ private slots:
         QFETCH(bool, removed);
         for (const bool atStartUp : { true, false }) {
             ProgramDirectory dir;
-            dir.Write(name, QByteArray(1000, 'z'));
-            Age(dir.File(name), age);
-            const int fd = ::open(QFile::encodeName(dir.File(name)).constData(), O_RDONLY);
-            QVERIFY(fd >= 0);
-            if (held)
-                QCOMPARE(::flock(fd, LOCK_EX), 0);
-            if (atStartUp)
-                Files::RemoveStaleTemporaries(dir.Path());
-            else
-                Files::WriteFileAtomically(dir.File("save.kox"), "new");
-            ::close(fd);
-            QCOMPARE(QFileInfo::exists(dir.File(name)), !removed);
+            QCOMPARE(SweptAway(dir, name, age, held, atStartUp), removed);
         }
     }
 
@@ -399,18 +405,7 @@ private slots:
             }
             ProgramDirectory dir;
             const QString name = prefix + "k3y";
-            dir.Write(name, QByteArray(1000, 'z'));
-            Age(dir.File(name), age);
-            const int fd = ::open(QFile::encodeName(dir.File(name)).constData(), O_RDONLY);
-            QVERIFY(fd >= 0);
-            if (held)
-                QCOMPARE(::flock(fd, LOCK_EX), 0);
-            if (atStartUp)
-                Files::RemoveStaleTemporaries(dir.Path());
-            else
-                Files::WriteFileAtomically(dir.File("save.kox"), "new");
-            ::close(fd);
-            QCOMPARE(QFileInfo::exists(dir.File(name)), !removed);
+            QCOMPARE(SweptAway(dir, name, age, held, atStartUp), removed);
             writer.kill();
             writer.waitForFinished();
         }
